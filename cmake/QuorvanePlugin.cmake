@@ -1,0 +1,73 @@
+# The plug-in and the standalone program over Debian's JUCE. The shared-code target
+# "Quorvane" is the one static library of JUCE plus the project's JUCE-side code: the
+# VST3 module, the standalone program, the tests and the tools all link it, so JUCE is
+# compiled exactly once.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+pkg_check_modules(QUORVANE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
+    libcurl libpng libjpeg zlib freetype2 fontconfig alsa x11 xext xinerama xrandr xcursor)
+
+juce_add_plugin(Quorvane
+    PRODUCT_NAME "Quorvane"
+    COMPANY_NAME "Tovrel Quorvane"
+    VERSION 1.2.13
+    PLUGIN_MANUFACTURER_CODE Tvrl
+    PLUGIN_CODE Qrvn
+    FORMATS VST3 Standalone
+    VST3_CATEGORIES Fx
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/library galdris/t3k galdris_ui platform
+    t3k tovrel standalone)
+set(QUORVANE_JUCE_SOURCES)
+foreach(folder IN LISTS QUORVANE_JUCE_FOLDERS)
+    file(GLOB folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND QUORVANE_JUCE_SOURCES ${folder_sources})
+endforeach()
+target_sources(Quorvane PRIVATE ${QUORVANE_JUCE_SOURCES})
+target_include_directories(Quorvane PUBLIC ${PROJECT_SOURCE_DIR})
+
+# PUBLIC, so that every test and tool sees the module headers exactly as the library was built.
+target_compile_definitions(Quorvane PUBLIC
+    JUCE_USE_CURL=1
+    JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_USE_XRANDR=1
+    JUCE_USE_XINERAMA=1)
+
+target_link_libraries(Quorvane
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_audio_devices
+        juce::juce_gui_extra
+        juce::juce_cryptography
+        juce::juce_dsp
+    PUBLIC
+        quorvane_engines
+        quorvane_neural
+        PkgConfig::QUORVANE_SYSTEM_LIBS
+        juce::juce_recommended_config_flags)
+
+# A target that uses the shared code without being a plug-in wrapper (tests, tools).
+function(quorvane_link_juce target)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Quorvane,INCLUDE_DIRECTORIES>)
+    target_link_libraries(${target} PRIVATE Quorvane)
+endfunction()

@@ -1,0 +1,65 @@
+#include "neural/RealFft.h"
+
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include <fftw3.h>
+
+namespace neural
+{
+namespace
+{
+std::mutex& plannerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+} // namespace
+
+RealFft::RealFft(int size) : length(size)
+{
+    if (size < 2 || (size % 2) != 0)
+        throw std::invalid_argument("RealFft size must be even and at least 2");
+
+    std::lock_guard<std::mutex> guard(plannerLock());
+    auto* time = fftwf_alloc_real(static_cast<size_t>(size));
+    auto* freq = fftwf_alloc_complex(static_cast<size_t>(bins()));
+    inverseScratch = reinterpret_cast<std::complex<float>*>(fftwf_alloc_complex(static_cast<size_t>(bins())));
+
+    // FFTW_UNALIGNED: callers pass their own buffers, which need not share the planning
+    // buffers' alignment. FFTW_ESTIMATE keeps planning quick and deterministic.
+    const unsigned flags = FFTW_ESTIMATE | FFTW_UNALIGNED;
+    forwardPlan = fftwf_plan_dft_r2c_1d(size, time, freq, flags);
+    inversePlan = fftwf_plan_dft_c2r_1d(size, freq, time, flags);
+    fftwf_free(time);
+    fftwf_free(freq);
+
+    if (forwardPlan == nullptr || inversePlan == nullptr || inverseScratch == nullptr)
+        throw std::runtime_error("FFTW could not make a plan");
+}
+
+RealFft::~RealFft()
+{
+    std::lock_guard<std::mutex> guard(plannerLock());
+    if (forwardPlan != nullptr)
+        fftwf_destroy_plan(static_cast<fftwf_plan>(forwardPlan));
+    if (inversePlan != nullptr)
+        fftwf_destroy_plan(static_cast<fftwf_plan>(inversePlan));
+    fftwf_free(inverseScratch);
+}
+
+void RealFft::forward(const float* time, std::complex<float>* freq) const
+{
+    // The new-array execute functions are thread-safe and never allocate.
+    fftwf_execute_dft_r2c(static_cast<fftwf_plan>(forwardPlan), const_cast<float*>(time),
+                          reinterpret_cast<fftwf_complex*>(freq));
+}
+
+void RealFft::inverse(const std::complex<float>* freq, float* time) const
+{
+    std::memcpy(inverseScratch, freq, sizeof(std::complex<float>) * static_cast<size_t>(bins()));
+    fftwf_execute_dft_c2r(static_cast<fftwf_plan>(inversePlan),
+                          reinterpret_cast<fftwf_complex*>(inverseScratch), time);
+}
+} // namespace neural

@@ -1,0 +1,16 @@
+#include "tests/support/TempHome.h"
+
+#include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    // HOME first: JUCE resolves "~" and the application-data folder from it.
+    quorvane_test::useTemporaryHome();
+    testing::InitGoogleTest(&argc, argv);
+
+    // The GUI initialiser makes this thread the message thread; no display is opened
+    // unless a test opens a window.
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,10 @@
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    quorvane_test::useTemporaryHome();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
