@@ -1,0 +1,28 @@
+#include "board/EngineSpec.h"
+
+const std::array<EngineSpec, kNumEngines> kEngineSpecs { {
+    { "ravolt", "Ravolt", "OVERDRIVE", { "DRIVE", "TONE", "LEVEL" }, { 0.40f, 0.50f, 0.70f },
+      { 0xFF2F6A61, 0xFF1F4A45, 0xFF123029, 0xFF3F857B },
+      "Touch-sensitive drive that cleans up off the guitar volume." },
+    { "dorne", "Dorne", "FUZZ", { "FUZZ", "TONE", "LEVEL" }, { 0.55f, 0.50f, 0.70f },
+      { 0xFF7A2B28, 0xFF5E2020, 0xFF3F1614, 0xFFB0554F },
+      "Transistor sag and bloom; cleans up hard off the volume." },
+    { "lumiska", "Lumiska", "PHASER", { "RATE", "DEPTH", "MIX" }, { 0.35f, 0.85f, 0.95f },
+      { 0xFF324A6E, 0xFF243A58, 0xFF1C2C45, 0xFF5F7FAE },
+      "House LFO shape with a resonant, sweeping notch." },
+    { "tolva", "Tolva", "FLANGER", { "RATE", "DEPTH", "FEEDBACK" }, { 0.30f, 0.60f, 0.40f },
+      { 0xFF2B5B63, 0xFF204A51, 0xFF173A40, 0xFF54A0A8 },
+      "A warm jet, voiced less digital-harsh." },
+    { "nisk", "Nisk", "CHORUS", { "RATE", "DEPTH", "MIX" }, { 0.35f, 0.50f, 0.50f },
+      { 0xFF5A4A72, 0xFF473A5D, 0xFF352B47, 0xFF8F7CB0 },
+      "A subtle detune drift so it is always slightly alive." },
+    { "fremola", "Fremola", "TREMOLO", { "RATE", "DEPTH", "WAVE" }, { 0.40f, 0.60f, 0.00f },
+      { 0xFF8A6A2E, 0xFF6F5424, 0xFF5A441C, 0xFFC79A4E },
+      "Harmonic tremolo; WAVE morphs smooth sine to hard square." },
+    { "quen", "Quen", "DELAY", { "TIME", "FEEDBACK", "MIX" }, { 0.35f, 0.35f, 0.35f },
+      { 0xFF3F4A3A, 0xFF31392D, 0xFF252D22, 0xFF6F7D63 },
+      "Tape-ish wow and filtered, darkening repeats." },
+    { "selm", "Selm", "REVERB", { "DECAY", "TONE", "MIX" }, { 0.50f, 0.50f, 0.15f },
+      { 0xFF6A5560, 0xFF54434D, 0xFF43343D, 0xFFA98D9C },
+      "A modulated tail that blooms rather than sits." },
+} };
