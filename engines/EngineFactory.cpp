@@ -1,4 +1,6 @@
 #include "engines/EngineAdapter.h"
+#include "engines/GenericAdapter.h"
+#include "engines/RavoltAdapter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +11,7 @@ namespace quorvane_engines
 {
 namespace
 {
-// Stands in for every engine until the engine adapters arrive: passes audio through.
+// Stands in for an engine that hasn't been written yet: passes audio through unchanged.
 class PassThroughAdapter final : public EngineAdapter
 {
 public:
@@ -26,9 +28,20 @@ public:
 
 std::unique_ptr<EngineAdapter> makeEngineAdapter(int kind)
 {
-    if (kind < 0 || kind > 7)
-        return nullptr;
-    return std::make_unique<PassThroughAdapter>();
+    // One line per pedal kind, in the pedal table's order. Kinds 1..7 pass audio through
+    // until their engines land.
+    switch (kind)
+    {
+        case 0: return std::make_unique<RavoltAdapter>();
+        case 1: return std::make_unique<PassThroughAdapter>(); // Dorne: stand-in
+        case 2: return std::make_unique<PassThroughAdapter>(); // Lumiska: stand-in
+        case 3: return std::make_unique<PassThroughAdapter>(); // Tolva: stand-in
+        case 4: return std::make_unique<PassThroughAdapter>(); // Nisk: stand-in
+        case 5: return std::make_unique<PassThroughAdapter>(); // Fremola: stand-in
+        case 6: return std::make_unique<PassThroughAdapter>(); // Quen: stand-in
+        case 7: return std::make_unique<PassThroughAdapter>(); // Selm: stand-in
+        default: return nullptr;
+    }
 }
 
 void primeEngine(EngineAdapter& adapter, double sampleRate, int blockSize, float c1, float c2,
@@ -37,6 +50,7 @@ void primeEngine(EngineAdapter& adapter, double sampleRate, int blockSize, float
     adapter.setControls(c1, c2, c3);
     const auto count = static_cast<long long>(std::ceil(std::max(sampleRate, 1.0) * 0.25));
     const int chunk = std::max(blockSize, 1);
+    // One zero buffer serves as both inputs.
     std::vector<float> input(static_cast<size_t>(chunk)), outL(input.size()), outR(input.size());
     for (long long done = 0; done < count;)
     {
