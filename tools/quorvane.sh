@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Quorvane on a Debian 12 machine: installs what is missing, builds, then starts the standalone
+# program ("run") or runs every test ("test").
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${QUORVANE_BUILD_DIR:-$here/build}
+jobs=${QUORVANE_JOBS:-$(nproc)}
+
+packages=(
+    build-essential cmake ninja-build pkg-config git
+    juce-modules-source libasound2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
+    libpng-dev libjpeg-dev zlib1g-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
+    libxcursor-dev libxcomposite-dev
+    libeigen3-dev nlohmann-json3-dev libfftw3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xauth
+)
+
+install_missing() {
+    local missing=()
+    for package in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo=sudo
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+configure() { # folder, extra cmake arguments...
+    local folder=$1
+    shift
+    cmake -G Ninja -S "$here" -B "$folder" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+
+timed() { # label, command...
+    local label=$1 start=$SECONDS
+    shift
+    "$@"
+    echo "== $label: $((SECONDS - start)) s wall"
+}
+
+build_program() {
+    configure "$build"
+    cmake --build "$build" -j "$jobs" --target Quorvane_Standalone
+}
+
+build_all() {
+    configure "$build"
+    cmake --build "$build" -j "$jobs"
+}
+
+run_main_tests() {
+    # A virtual display for the tests that open windows.
+    xvfb-run -a -s "-screen 0 1920x1080x24" \
+        ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 900
+}
+
+# The runtime and engine libraries again under AddressSanitizer and UndefinedBehaviorSanitizer.
+build_sanitized() {
+    configure "$build-asan" -DQUORVANE_JUCE=OFF -DQUORVANE_BUILD_BENCH=OFF -DQUORVANE_SANITIZE=address
+    cmake --build "$build-asan" -j "$jobs"
+}
+
+run_sanitized_tests() {
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure --timeout 900
+}
+
+run_program() {
+    install_missing
+    timed "build" build_program
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+        echo "Quorvane needs a display to open its window, and none is set (DISPLAY is empty)."
+        echo "Start it from a desktop session, or under a virtual display: xvfb-run $0 run"
+        exit 1
+    fi
+    exec "$build/Quorvane_artefacts/Release/Standalone/Quorvane"
+}
+
+run_tests() {
+    install_missing
+    timed "build" build_all
+    timed "tests" run_main_tests
+    timed "sanitizer build" build_sanitized
+    timed "sanitizer tests" run_sanitized_tests
+}
+
+case "${1:-}" in
+    run) run_program ;;
+    test) run_tests ;;
+    *)
+        echo "usage: $0 run | test"
+        exit 2
+        ;;
+esac
