@@ -1,0 +1,46 @@
+#pragma once
+
+// Reading a NAM config safely (internal to the builders): every size is checked for its type
+// and bounded before anything is sized from it, in 64-bit arithmetic.
+
+#include "neural/NamKernels.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace neural::namconfig
+{
+// The bounds of the decisions; beyond them a config is "out of range".
+inline constexpr std::int64_t maxChannels = 256;
+inline constexpr std::int64_t maxKernel = 64;
+inline constexpr std::int64_t maxDilation = 65536;
+inline constexpr std::int64_t maxReceptiveField = std::int64_t{1} << 20;
+inline constexpr std::int64_t maxArrays = 256;
+inline constexpr std::int64_t maxLayers = 256;
+inline constexpr std::int64_t maxLstmLayers = 64;
+inline constexpr std::int64_t maxLstmHidden = 4096;
+
+// "Weight mismatch: <architecture> config out of range (<detail>)"
+[[noreturn]] void outOfRange(const std::string& architecture, const std::string& detail);
+// "Weight mismatch: <architecture> expects <expected> weights, file has <actual>"
+[[noreturn]] void countMismatch(const std::string& architecture, std::int64_t expected,
+                                std::size_t actual);
+
+// The member, or std::runtime_error "<where>: no "<key>"" (also when object is no object).
+const nlohmann::json& member(const nlohmann::json& object, const char* key, const std::string& where);
+// An integer member (a JSON integer, or a float with an integral value within ±2^53).
+std::int64_t integer(const nlohmann::json& object, const char* key, const std::string& where);
+// An integer bounded to [low, high], else outOfRange.
+std::int64_t bounded(const nlohmann::json& object, const char* key, const std::string& where,
+                     const std::string& architecture, std::int64_t low, std::int64_t high);
+bool boolean(const nlohmann::json& object, const char* key, const std::string& where);
+// An array of at most maxCount integers, each within [low, high] (outOfRange otherwise).
+std::vector<int> boundedList(const nlohmann::json& object, const char* key, const std::string& where,
+                             const std::string& architecture, std::int64_t maxCount,
+                             std::int64_t low, std::int64_t high);
+// A known activation name, else std::runtime_error (a newer file, not a damaged one).
+NamActivation activation(const nlohmann::json& object, const char* key, const std::string& where);
+} // namespace neural::namconfig

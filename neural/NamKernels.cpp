@@ -1,0 +1,147 @@
+#include "neural/NamKernels.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
+#define NAM_KERNELS_X86 1
+#include <immintrin.h>
+#else
+#define NAM_KERNELS_X86 0
+#endif
+
+namespace neural
+{
+#if NAM_KERNELS_X86
+// ---- Baseline x86-64: SSE2, four lanes, no FMA ----
+namespace kernels_sse2
+{
+using V = __m128;
+constexpr int VL = 4;
+#define VLOAD(p) _mm_loadu_ps(p)
+#define VSTORE(p, v) _mm_storeu_ps((p), (v))
+#define VSET1(x) _mm_set1_ps(x)
+#define VADD(a, b) _mm_add_ps((a), (b))
+#define VSUB(a, b) _mm_sub_ps((a), (b))
+#define VMUL(a, b) _mm_mul_ps((a), (b))
+#define VDIV(a, b) _mm_div_ps((a), (b))
+#define VFMA(a, b, c) _mm_add_ps(_mm_mul_ps((a), (b)), (c))
+#define VMIN(a, b) _mm_min_ps((a), (b))
+#define VMAX(a, b) _mm_max_ps((a), (b))
+#define VLT(a, b) _mm_cmplt_ps((a), (b))
+#define VSELECT(m, a, b) _mm_or_ps(_mm_and_ps((m), (a)), _mm_andnot_ps((m), (b)))
+#define VABS(a) _mm_andnot_ps(_mm_set1_ps(-0.0f), (a))
+#define KERNEL_NAME "baseline (SSE2)"
+#include "neural/NamKernelsBody.inc"
+#undef VLOAD
+#undef VSTORE
+#undef VSET1
+#undef VADD
+#undef VSUB
+#undef VMUL
+#undef VDIV
+#undef VFMA
+#undef VMIN
+#undef VMAX
+#undef VLT
+#undef VSELECT
+#undef VABS
+#undef KERNEL_NAME
+} // namespace kernels_sse2
+
+// ---- AVX2 with FMA, eight lanes; only ever called after the processor said it has both ----
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#endif
+namespace kernels_avx2
+{
+using V = __m256;
+constexpr int VL = 8;
+#define VLOAD(p) _mm256_loadu_ps(p)
+#define VSTORE(p, v) _mm256_storeu_ps((p), (v))
+#define VSET1(x) _mm256_set1_ps(x)
+#define VADD(a, b) _mm256_add_ps((a), (b))
+#define VSUB(a, b) _mm256_sub_ps((a), (b))
+#define VMUL(a, b) _mm256_mul_ps((a), (b))
+#define VDIV(a, b) _mm256_div_ps((a), (b))
+#define VFMA(a, b, c) _mm256_fmadd_ps((a), (b), (c))
+#define VMIN(a, b) _mm256_min_ps((a), (b))
+#define VMAX(a, b) _mm256_max_ps((a), (b))
+#define VLT(a, b) _mm256_cmp_ps((a), (b), _CMP_LT_OQ)
+#define VSELECT(m, a, b) _mm256_blendv_ps((b), (a), (m))
+#define VABS(a) _mm256_andnot_ps(_mm256_set1_ps(-0.0f), (a))
+#define KERNEL_NAME "AVX2/FMA"
+#include "neural/NamKernelsBody.inc"
+#undef VLOAD
+#undef VSTORE
+#undef VSET1
+#undef VADD
+#undef VSUB
+#undef VMUL
+#undef VDIV
+#undef VFMA
+#undef VMIN
+#undef VMAX
+#undef VLT
+#undef VSELECT
+#undef VABS
+#undef KERNEL_NAME
+} // namespace kernels_avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace
+{
+const NamKernels& bestKernels()
+{
+    static const NamKernels& best = [] () -> const NamKernels& {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+            return kernels_avx2::kernelSet;
+        return kernels_sse2::kernelSet;
+    }();
+    return best;
+}
+} // namespace
+
+const NamKernels& namKernels(NamKernelPath path)
+{
+    return path == NamKernelPath::Baseline ? kernels_sse2::kernelSet : bestKernels();
+}
+
+#else
+// ---- Other processors: one float per "vector"; the compiler may vectorise it itself ----
+namespace kernels_scalar
+{
+using V = float;
+constexpr int VL = 1;
+inline float scalarMin(float a, float b) { return a < b ? a : b; } // b when either is NaN
+inline float scalarMax(float a, float b) { return a > b ? a : b; }
+inline float scalarAbs(float a) { return a < 0.0f ? -a : a; }
+#define VLOAD(p) (*(p))
+#define VSTORE(p, v) (*(p) = (v))
+#define VSET1(x) (x)
+#define VADD(a, b) ((a) + (b))
+#define VSUB(a, b) ((a) - (b))
+#define VMUL(a, b) ((a) * (b))
+#define VDIV(a, b) ((a) / (b))
+#define VFMA(a, b, c) ((a) * (b) + (c))
+#define VMIN(a, b) scalarMin((a), (b))
+#define VMAX(a, b) scalarMax((a), (b))
+#define VLT(a, b) ((a) < (b))
+#define VSELECT(m, a, b) ((m) ? (a) : (b))
+#define VABS(a) scalarAbs(a)
+#define KERNEL_NAME "portable"
+#include "neural/NamKernelsBody.inc"
+} // namespace kernels_scalar
+
+const NamKernels& namKernels(NamKernelPath) { return kernels_scalar::kernelSet; }
+#endif
+} // namespace neural

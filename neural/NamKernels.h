@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+
+namespace neural
+{
+// The activations of the NAM format (config names: "Tanh", "Sigmoid", "ReLU", "LeakyReLU",
+// "Hardtanh", "SiLU", "Hardswish").
+enum class NamActivation
+{
+    Tanh,
+    Sigmoid,
+    ReLU,
+    LeakyReLU,
+    Hardtanh,
+    SiLU,
+    Hardswish,
+};
+
+// Which kernel set a network computes with: the best one this processor runs (AVX2/FMA where
+// present, chosen at run time) or the baseline x86-64 (SSE2) one.
+enum class NamKernelPath
+{
+    Best,
+    Baseline,
+};
+
+// Matrix rows are always padded to a multiple of this, so every kernel works on whole vectors.
+inline constexpr int namRowPadding = 8;
+
+inline constexpr int namPaddedRows(int rows)
+{
+    return (rows + namRowPadding - 1) / namRowPadding * namRowPadding;
+}
+
+// One term of a matrix product: weights (inner × rowsPadded, column-major: each input row's
+// coefficients for all output rows are contiguous) times input columns (inner rows of each
+// column used, column stride ld).
+struct NamMatSource
+{
+    const float* weights;
+    const float* input;
+    int inner;
+    int ld;
+};
+
+// out[:, t] = init[:, t] + bias + Σ sources W·in[:, t] for t < columns, over rowsPadded rows.
+// init and bias may be null (zero). out must not overlap an input or init.
+struct NamMatMul
+{
+    float* out;
+    int ldOut;
+    int rowsPadded;
+    int columns;
+    const float* bias;
+    const float* init;
+    int ldInit;
+    const NamMatSource* sources;
+    int sourceCount;
+};
+
+struct NamKernels
+{
+    const char* name;
+    void (*matMul)(const NamMatMul& task);
+    // x = act(x) over count contiguous floats; then, when accumulate is not null,
+    // accumulate += x.
+    void (*activate)(NamActivation activation, float* x, std::size_t count, float* accumulate);
+    // Gated columns: per column of z (ld floats apart) rows [0, rows) become
+    // act(z[r]) · sigmoid(z[rows + r]); accumulate (rows × columns, contiguous) += that.
+    void (*gate)(NamActivation activation, float* z, int rows, int ld, int columns,
+                 float* accumulate);
+};
+
+// The kernel set for a path (Best is decided once, from the processor's features).
+const NamKernels& namKernels(NamKernelPath path);
+} // namespace neural
