@@ -52,6 +52,40 @@ TEST(RealFft, ExecutingAPlanAllocatesNothing)
     });
 }
 
+TEST(RealFft, AlignedAndMisalignedBuffersGiveTheSameTransform)
+{
+    // Aligned buffers run on FFTW's vector plans, others on the unaligned ones; both must agree.
+    for (int size : {64, 2048, 8192})
+    {
+        neural::RealFft fft(size);
+        const auto bins = static_cast<size_t>(fft.bins());
+        neural::FftFloats alignedTime(static_cast<size_t>(size)), alignedBack(static_cast<size_t>(size));
+        neural::FftBins alignedFreq(bins);
+        std::vector<float> shiftedTime(static_cast<size_t>(size) + 1), shiftedBack(static_cast<size_t>(size) + 1);
+        std::vector<std::complex<float>> shiftedFreq(bins + 1);
+        ASSERT_TRUE(neural::RealFft::isSimdAligned(alignedTime.data()));
+        ASSERT_FALSE(neural::RealFft::isSimdAligned(shiftedTime.data() + 1));
+
+        std::mt19937 random(static_cast<unsigned>(size));
+        std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+        for (int n = 0; n < size; ++n)
+            alignedTime[static_cast<size_t>(n)] = shiftedTime[static_cast<size_t>(n) + 1] = uniform(random);
+
+        fft.forward(alignedTime.data(), alignedFreq.data());
+        fft.forward(shiftedTime.data() + 1, shiftedFreq.data() + 1);
+        for (size_t k = 0; k < bins; ++k)
+            ASSERT_LT(std::abs(alignedFreq[k] - shiftedFreq[k + 1]), 1e-5f * std::sqrt(static_cast<float>(size))) << k;
+
+        fft.inverse(alignedFreq.data(), alignedBack.data());
+        fft.inverse(alignedFreq.data(), shiftedBack.data() + 1);
+        for (size_t n = 0; n < static_cast<size_t>(size); ++n)
+        {
+            ASSERT_NEAR(alignedBack[n] / size, alignedTime[n], 1e-5f) << n;
+            ASSERT_NEAR(shiftedBack[n + 1] / size, alignedTime[n], 1e-5f) << n;
+        }
+    }
+}
+
 TEST(RealFft, RefusesOddOrTinySizes)
 {
     EXPECT_THROW(neural::RealFft(7), std::invalid_argument);

@@ -61,7 +61,9 @@ TEST(WavFileRead, AcceptedFormatsReadAtTheirScales)
         ASSERT_EQ(wav.channels.size(), static_cast<size_t>(c.format.channels));
         EXPECT_EQ(wav.channels[0], c.left);
         if (c.format.channels == 2)
+        {
             EXPECT_EQ(wav.channels[1], c.right);
+        }
 
         const auto info = neural::readWavInfo(path);
         EXPECT_EQ(info.frames, wav.info.frames);
@@ -175,7 +177,9 @@ TEST(WavFileRead, JudgesAMultiGigabyteFileFromItsHeaderAlone)
     quorvane_test::AllocationGuard guard;
     const auto info = neural::readWavInfo(path);
     if (quorvane_test::AllocationGuard::counts())
+    {
         EXPECT_LT(guard.count(), 32) << "the header pass must not buffer the data";
+    }
     EXPECT_EQ(info.frames, static_cast<std::int64_t>(dataBytes / 6u));
     EXPECT_GT(static_cast<double>(info.frames) / info.sampleRate, 2.0);
 }
