@@ -38,7 +38,7 @@ void multiplyAccumulate(float* __restrict accRe, float* __restrict accIm, const 
 struct Convolver::Stage
 {
     int partition = 0;
-    int offset = 0;
+    std::int64_t offset = 0;
     int partitions = 0;
     int steps = 0; // ticks per period; the period's work is spread over them
     // The forward FFT runs at firstStep, the inverse at lastStep, the products in between. The
@@ -93,7 +93,7 @@ Convolver::Convolver(const std::vector<std::vector<float>>& responses)
         const std::int64_t end = partition < largestPartition ? std::min<std::int64_t>(taps, 8LL * partition) : taps;
         auto stage = std::make_unique<Stage>();
         stage->partition = partition;
-        stage->offset = static_cast<int>(offset);
+        stage->offset = offset;
         stage->partitions = static_cast<int>((end - offset + partition - 1) / partition);
         stage->steps = partition / tick;
         const int lag = std::max(0, static_cast<int>(stages.size()) - 1);
