@@ -1,0 +1,23 @@
+#include "neural/AidaDense.h"
+
+#include "neural/AidaKernels.h"
+
+#include <algorithm>
+
+namespace neural
+{
+AidaDense::AidaDense(int in, int out, const std::vector<float>& kernel, const std::vector<float>& biasValues,
+                     AidaActivation activationKind)
+    : AidaLayer(in, out), paddedOut(aidaPadded(out)),
+      rows(aida::padGateColumns(kernel, in, 1, out)), bias(aida::padGateColumns(biasValues, 1, 1, out)),
+      activation(activationKind)
+{
+}
+
+void AidaDense::forward(const float* in, float* out) noexcept
+{
+    std::copy(bias.begin(), bias.end(), out);
+    aida::accumulateRows(rows.data(), inSize(), paddedOut, in, out);
+    applyAidaActivation(activation, out, outSize());
+}
+} // namespace neural

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "neural/AidaActivation.h"
+#include "neural/AidaLayer.h"
+
+#include <vector>
+
+namespace neural
+{
+// "dense" and "time-distributed-dense": out = activation(in · kernel + bias).
+class AidaDense final : public AidaLayer
+{
+public:
+    // kernel is [in][out] row-major; bias has out entries (zeros when the file has none).
+    AidaDense(int in, int out, const std::vector<float>& kernel, const std::vector<float>& bias,
+              AidaActivation activation);
+
+    void forward(const float* in, float* out) noexcept override;
+
+private:
+    int paddedOut;
+    std::vector<float> rows; // [in][paddedOut]
+    std::vector<float> bias; // [paddedOut]
+    AidaActivation activation;
+};
+} // namespace neural

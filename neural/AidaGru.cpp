@@ -1,0 +1,35 @@
+#include "neural/AidaGru.h"
+
+#include "neural/AidaKernels.h"
+
+#include <algorithm>
+
+namespace neural
+{
+AidaGru::AidaGru(int in, int units, const std::vector<float>& kernel, const std::vector<float>& recurrent,
+                 const std::vector<float>& bias)
+    : AidaLayer(in, units), paddedUnits(aidaPadded(units)), inputRows(aida::padGateColumns(kernel, in, 3, units)),
+      recurrentRows(aida::padGateColumns(recurrent, units, 3, units))
+{
+    const auto biasRows = aida::padGateColumns(bias, 2, 3, units);
+    const auto half = static_cast<std::ptrdiff_t>(biasRows.size() / 2);
+    inputBias.assign(biasRows.begin(), biasRows.begin() + half);
+    recurrentBias.assign(biasRows.begin() + half, biasRows.end());
+    inputGates.assign(inputBias.size(), 0.0f);
+    hiddenGates.assign(recurrentBias.size(), 0.0f);
+    hidden.assign(static_cast<size_t>(paddedUnits), 0.0f);
+}
+
+void AidaGru::reset() noexcept { std::fill(hidden.begin(), hidden.end(), 0.0f); }
+
+void AidaGru::forward(const float* in, float* out) noexcept
+{
+    const int gateColumns = 3 * paddedUnits;
+    std::copy(inputBias.begin(), inputBias.end(), inputGates.begin());
+    std::copy(recurrentBias.begin(), recurrentBias.end(), hiddenGates.begin());
+    aida::accumulateRows(inputRows.data(), inSize(), gateColumns, in, inputGates.data());
+    aida::accumulateRows(recurrentRows.data(), outSize(), gateColumns, hidden.data(), hiddenGates.data());
+    aida::gruUpdate(inputGates.data(), hiddenGates.data(), hidden.data(), paddedUnits);
+    std::copy(hidden.begin(), hidden.end(), out);
+}
+} // namespace neural
