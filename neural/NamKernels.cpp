@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
@@ -32,6 +33,10 @@ constexpr int VL = 4;
 #define VLT(a, b) _mm_cmplt_ps((a), (b))
 #define VSELECT(m, a, b) _mm_or_ps(_mm_and_ps((m), (a)), _mm_andnot_ps((m), (b)))
 #define VABS(a) _mm_andnot_ps(_mm_set1_ps(-0.0f), (a))
+#define VAND(a, b) _mm_and_ps((a), (b))
+#define VOR(a, b) _mm_or_ps((a), (b))
+#define VRINT(x) _mm_cvtepi32_ps(_mm_cvtps_epi32(x))
+#define VPOW2I(n) _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(_mm_cvtps_epi32(n), _mm_set1_epi32(127)), 23))
 #define KERNEL_NAME "baseline (SSE2)"
 #include "neural/NamKernelsBody.inc"
 #undef VLOAD
@@ -47,6 +52,10 @@ constexpr int VL = 4;
 #undef VLT
 #undef VSELECT
 #undef VABS
+#undef VPOW2I
+#undef VRINT
+#undef VOR
+#undef VAND
 #undef KERNEL_NAME
 } // namespace kernels_sse2
 
@@ -74,6 +83,11 @@ constexpr int VL = 8;
 #define VLT(a, b) _mm256_cmp_ps((a), (b), _CMP_LT_OQ)
 #define VSELECT(m, a, b) _mm256_blendv_ps((b), (a), (m))
 #define VABS(a) _mm256_andnot_ps(_mm256_set1_ps(-0.0f), (a))
+#define VAND(a, b) _mm256_and_ps((a), (b))
+#define VOR(a, b) _mm256_or_ps((a), (b))
+#define VRINT(x) _mm256_round_ps((x), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)
+#define VPOW2I(n)                                                                                  \
+    _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23))
 #define KERNEL_NAME "AVX2/FMA"
 #include "neural/NamKernelsBody.inc"
 #undef VLOAD
@@ -89,6 +103,10 @@ constexpr int VL = 8;
 #undef VLT
 #undef VSELECT
 #undef VABS
+#undef VPOW2I
+#undef VRINT
+#undef VOR
+#undef VAND
 #undef KERNEL_NAME
 } // namespace kernels_avx2
 #if defined(__clang__)
@@ -125,6 +143,15 @@ constexpr int VL = 1;
 inline float scalarMin(float a, float b) { return a < b ? a : b; } // b when either is NaN
 inline float scalarMax(float a, float b) { return a > b ? a : b; }
 inline float scalarAbs(float a) { return a < 0.0f ? -a : a; }
+inline float scalarBits(float a, float b, bool either)
+{
+    std::uint32_t x, y;
+    std::memcpy(&x, &a, 4);
+    std::memcpy(&y, &b, 4);
+    x = either ? (x | y) : (x & y);
+    std::memcpy(&a, &x, 4);
+    return a;
+}
 #define VLOAD(p) (*(p))
 #define VSTORE(p, v) (*(p) = (v))
 #define VSET1(x) (x)
@@ -138,6 +165,10 @@ inline float scalarAbs(float a) { return a < 0.0f ? -a : a; }
 #define VLT(a, b) ((a) < (b))
 #define VSELECT(m, a, b) ((m) ? (a) : (b))
 #define VABS(a) scalarAbs(a)
+#define VAND(a, b) scalarBits((a), (b), false)
+#define VOR(a, b) scalarBits((a), (b), true)
+#define VRINT(x) std::nearbyint(x)
+#define VPOW2I(n) std::ldexp(1.0f, static_cast<int>(n))
 #define KERNEL_NAME "portable"
 #include "neural/NamKernelsBody.inc"
 } // namespace kernels_scalar
