@@ -33,8 +33,13 @@ void checkNamVersion(const std::string& version)
     bool wellFormed = true;
     for (int i = 0; i < 3 && wellFormed; ++i)
     {
+        if (cursor == end || *cursor < '0' || *cursor > '9')
+        {
+            wellFormed = false;
+            break;
+        }
         const auto [next, error] = std::from_chars(cursor, end, parts[i]);
-        wellFormed = error == std::errc() && next != cursor && (i == 2 ? next == end : next != end && *next == '.');
+        wellFormed = error == std::errc() && (i == 2 ? next == end : next != end && *next == '.');
         cursor = next + (i < 2 ? 1 : 0);
     }
     if (!wellFormed || parts[0] != 0 || parts[1] != 5)

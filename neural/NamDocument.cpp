@@ -9,11 +9,15 @@ namespace neural
 {
 using nlohmann::json;
 
-// Builds the document tree from the parser's events (iteratively, so deep nesting costs heap,
-// not stack) and diverts the root "weights" array into floats.
+// Builds the document tree from the parser's events and diverts the root "weights" array into
+// floats. A NAM document is a few levels deep with a few kilobytes besides its weights; the
+// limits below keep a hostile one from costing many times its size in tree nodes.
 class NamDocumentReader
 {
 public:
+    static constexpr std::size_t maxDepth = 256;
+    static constexpr std::size_t maxTreeBytes = std::size_t{32} << 20;
+
     explicit NamDocumentReader(NamDocument& target) : document(target) {}
 
     bool null() { return value(nullptr, "null"); }
@@ -21,17 +25,20 @@ public:
     bool number_integer(json::number_integer_t v) { return number(static_cast<double>(v), json(v)); }
     bool number_unsigned(json::number_unsigned_t v) { return number(static_cast<double>(v), json(v)); }
     bool number_float(json::number_float_t v, const json::string_t&) { return number(v, json(v)); }
-    bool string(json::string_t& s) { return value(std::move(s), "a string"); }
+    bool string(json::string_t& s)
+    {
+        treeBytes += s.size();
+        return value(std::move(s), "a string");
+    }
     bool binary(json::binary_t& b) { return value(json::binary(std::move(b)), "binary data"); }
 
     bool start_object(std::size_t)
     {
         if (nested("an object"))
             return true;
-        if (!acceptRoot(true))
+        if (!acceptRoot(true) || !deeper())
             return false;
-        stack.push_back(place(json::object()));
-        return true;
+        return enter(place(json::object()));
     }
 
     bool end_object()
@@ -49,7 +56,7 @@ public:
             return true;
         if (!acceptRoot(false))
             return false;
-        if (weightsKeyPending)
+        if (weightsKeyPending && stack.size() == 1)
         {
             weightsKeyPending = false;
             weightsDepth = 1;
@@ -58,8 +65,9 @@ public:
             document.weightsFault.clear();
             return true; // the member stays null in the tree
         }
-        stack.push_back(place(json::array()));
-        return true;
+        if (!deeper())
+            return false;
+        return enter(place(json::array()));
     }
 
     bool end_array()
@@ -75,6 +83,7 @@ public:
     {
         if (weightsDepth > 0)
             return true;
+        treeBytes += name.size() + nodeBytes;
         member = &(*stack.back())[name];
         weightsKeyPending = stack.size() == 1 && name == "weights";
         return true;
@@ -87,6 +96,7 @@ public:
     }
 
     std::string parseFailure;
+    std::string limitFailure;
     bool rootNotObject = false;
 
 private:
@@ -134,12 +144,34 @@ private:
         }
         if (!acceptRoot(false))
             return false;
-        place(json(std::forward<Value>(v)));
+        return place(json(std::forward<Value>(v))) != nullptr;
+    }
+
+    bool enter(json* container)
+    {
+        if (!container)
+            return false;
+        stack.push_back(container);
         return true;
+    }
+
+    bool deeper()
+    {
+        if (stack.size() < maxDepth)
+            return true;
+        limitFailure = "NAM file nests deeper than " + std::to_string(maxDepth) + " levels";
+        return false;
     }
 
     json* place(json&& v)
     {
+        treeBytes += nodeBytes;
+        if (treeBytes > maxTreeBytes)
+        {
+            limitFailure = "NAM file holds more than " + std::to_string(maxTreeBytes >> 20)
+                           + " MiB of data besides its weights";
+            return nullptr;
+        }
         if (stack.empty())
         {
             document.tree = std::move(v);
@@ -172,7 +204,11 @@ private:
         document.weightValues.push_back(0.0f); // a place holder, so the count stays the file's
     }
 
+    // What a tree node costs on the heap, roughly (the value, its container slot, a map node).
+    static constexpr std::size_t nodeBytes = 96;
+
     NamDocument& document;
+    std::size_t treeBytes = 0;
     std::vector<json*> stack;
     json* member = nullptr;
     bool haveRoot = false;
@@ -191,6 +227,8 @@ NamDocument parseDocument(Input&& input)
                                         /* strict: text after the first value is ignored */ false);
     if (reader.rootNotObject)
         throw NamValidationError("NAM file's root is not a JSON object");
+    if (!reader.limitFailure.empty())
+        throw NamValidationError(reader.limitFailure);
     if (!parsed)
         throw NamValidationError("NAM file is not valid JSON: " + reader.parseFailure);
     for (const char* key : {"version", "architecture", "config", "weights"})
