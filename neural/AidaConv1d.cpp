@@ -22,7 +22,10 @@ AidaConv1d::AidaConv1d(int in, int out, int kernelSizeValue, int dilationValue, 
 {
     // Ungrouped taps run on the vector kernel; grouped ones keep the compact layout, since
     // spreading them to full matrices would cost groups times the memory.
-    taps = groups == 1 ? aida::padGateColumns(kernel, kernelSize * in, 1, out) : kernel;
+    if (groups == 1)
+        taps = aida::padGateColumns(kernel, kernelSize * in, 1, out);
+    else
+        taps.assign(kernel.begin(), kernel.end());
 }
 
 void AidaConv1d::reset() noexcept
@@ -48,7 +51,7 @@ void AidaConv1d::forward(const float* in, float* out) noexcept
         if (groups == 1)
         {
             const float* tap = taps.data() + static_cast<std::ptrdiff_t>(k) * channels * paddedOut;
-            aida::accumulateRows(tap, channels, paddedOut, past, out);
+            aida::multiplyRows(out, {tap, channels, past}, {}, paddedOut, out);
             continue;
         }
 

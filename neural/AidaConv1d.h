@@ -1,6 +1,7 @@
 #pragma once
 
 #include "neural/AidaActivation.h"
+#include "neural/AidaBuffer.h"
 #include "neural/AidaLayer.h"
 
 #include <vector>
@@ -30,9 +31,9 @@ private:
     int paddedOut;
     int historyLength; // steps kept: (kernelSize − 1) · dilation + 1
     int newest = 0;    // history row of the latest input
-    std::vector<float> taps;    // groups 1: [kernelSize][in][paddedOut]; else as the file's kernel
-    std::vector<float> bias;    // [paddedOut]
-    std::vector<float> history; // [historyLength][in], a ring
+    aida::Buffer taps;    // groups 1: [kernelSize][in][paddedOut]; else as the file's kernel
+    aida::Buffer bias;    // [paddedOut]
+    aida::Buffer history; // [historyLength][in], a ring
     AidaActivation activation;
 };
 } // namespace neural

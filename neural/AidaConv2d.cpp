@@ -32,7 +32,8 @@ AidaConv2d::AidaConv2d(const Form& formValue, const std::vector<float>& kernelVa
     : AidaLayer(formValue.featuresIn * formValue.filtersIn, featuresOut(formValue) * formValue.filtersOut),
       form(formValue), outFeatures(featuresOut(formValue)),
       padBefore(formValue.samePadding ? samePaddingBefore(formValue, featuresOut(formValue)) : 0),
-      historyLength((formValue.kernelTime - 1) * formValue.dilation + 1), kernel(kernelValues), bias(biasValues),
+      historyLength((formValue.kernelTime - 1) * formValue.dilation + 1),
+      kernel(kernelValues.begin(), kernelValues.end()), bias(biasValues.begin(), biasValues.end()),
       history(static_cast<size_t>(historyFloats(formValue)), 0.0f), activation(activationKind)
 {
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "neural/AidaActivation.h"
+#include "neural/AidaBuffer.h"
 #include "neural/AidaLayer.h"
 
 #include <vector>
@@ -42,9 +43,9 @@ private:
     int padBefore;     // zero features ahead of the first real one ("same" padding)
     int historyLength; // (kernelTime − 1) · dilation + 1 steps
     int newest = 0;
-    std::vector<float> kernel;
-    std::vector<float> bias;
-    std::vector<float> history; // [historyLength][featuresIn · filtersIn], a ring
+    aida::Buffer kernel;
+    aida::Buffer bias;
+    aida::Buffer history; // [historyLength][featuresIn · filtersIn], a ring
     AidaActivation activation;
 };
 } // namespace neural

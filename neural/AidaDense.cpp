@@ -16,8 +16,7 @@ AidaDense::AidaDense(int in, int out, const std::vector<float>& kernel, const st
 
 void AidaDense::forward(const float* in, float* out) noexcept
 {
-    std::copy(bias.begin(), bias.end(), out);
-    aida::accumulateRows(rows.data(), inSize(), paddedOut, in, out);
+    aida::multiplyRows(bias.data(), {rows.data(), inSize(), in}, {}, paddedOut, out);
     applyAidaActivation(activation, out, outSize());
 }
 } // namespace neural

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "neural/AidaActivation.h"
+#include "neural/AidaBuffer.h"
 #include "neural/AidaLayer.h"
 
 #include <vector>
@@ -19,8 +20,8 @@ public:
 
 private:
     int paddedOut;
-    std::vector<float> rows; // [in][paddedOut]
-    std::vector<float> bias; // [paddedOut]
+    aida::Buffer rows; // [in][paddedOut]
+    aida::Buffer bias; // [paddedOut]
     AidaActivation activation;
 };
 } // namespace neural

@@ -25,10 +25,9 @@ void AidaGru::reset() noexcept { std::fill(hidden.begin(), hidden.end(), 0.0f); 
 void AidaGru::forward(const float* in, float* out) noexcept
 {
     const int gateColumns = 3 * paddedUnits;
-    std::copy(inputBias.begin(), inputBias.end(), inputGates.begin());
-    std::copy(recurrentBias.begin(), recurrentBias.end(), hiddenGates.begin());
-    aida::accumulateRows(inputRows.data(), inSize(), gateColumns, in, inputGates.data());
-    aida::accumulateRows(recurrentRows.data(), outSize(), gateColumns, hidden.data(), hiddenGates.data());
+    aida::multiplyRows(inputBias.data(), {inputRows.data(), inSize(), in}, {}, gateColumns, inputGates.data());
+    aida::multiplyRows(recurrentBias.data(), {recurrentRows.data(), outSize(), hidden.data()}, {}, gateColumns,
+                       hiddenGates.data());
     aida::gruUpdate(inputGates.data(), hiddenGates.data(), hidden.data(), paddedUnits);
     std::copy(hidden.begin(), hidden.end(), out);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "neural/AidaBuffer.h"
 #include "neural/AidaLayer.h"
 
 #include <vector>
@@ -20,12 +21,12 @@ public:
 
 private:
     int paddedUnits;
-    std::vector<float> inputRows;     // [in][3·paddedUnits]
-    std::vector<float> recurrentRows; // [units][3·paddedUnits]
-    std::vector<float> inputBias;     // [3·paddedUnits]
-    std::vector<float> recurrentBias; // [3·paddedUnits]
-    std::vector<float> inputGates;
-    std::vector<float> hiddenGates;
-    std::vector<float> hidden;
+    aida::Buffer inputRows;     // [in][3·paddedUnits]
+    aida::Buffer recurrentRows; // [units][3·paddedUnits]
+    aida::Buffer inputBias;     // [3·paddedUnits]
+    aida::Buffer recurrentBias; // [3·paddedUnits]
+    aida::Buffer inputGates;
+    aida::Buffer hiddenGates;
+    aida::Buffer hidden;
 };
 } // namespace neural

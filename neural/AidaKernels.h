@@ -1,5 +1,7 @@
 #pragma once
 
+#include "neural/AidaBuffer.h"
+
 #include <vector>
 
 // Vector kernels of the AIDA-X layer runtime. Every length handed to them is a multiple of
@@ -13,23 +15,47 @@ constexpr int aidaPadded(int n) noexcept { return (n + kAidaLanes - 1) / kAidaLa
 
 namespace aida
 {
-// acc[c] += sum over r < rows of x[r] * matrix[r * cols + c], for every c < cols.
-void accumulateRows(const float* matrix, int rows, int cols, const float* x, float* acc) noexcept;
+// A matrix of `rows` rows, each `cols` floats long (cols of the product below), and the
+// vector that weights its rows.
+struct RowBlock
+{
+    const float* matrix = nullptr;
+    int rows = 0;
+    const float* x = nullptr;
+};
+
+// out[c] = start[c] + Σr first.x[r]·first.matrix[r·cols + c] + the same for second, for every
+// c < cols. start may be out; second may be empty.
+void multiplyRows(const float* start, const RowBlock& first, const RowBlock& second, int cols, float* out) noexcept;
 
 void sigmoidInPlace(float* values, int count) noexcept;
 void tanhInPlace(float* values, int count) noexcept;
 
-// gates holds the raw pre-activations [i | f | c | o], each block `width` long.
-void lstmUpdate(const float* gates, float* cell, float* hidden, int width) noexcept;
+// gates holds the raw pre-activations [i | f | c | o], each block `width` long; they are
+// activated in place.
+void lstmUpdate(float* gates, float* cell, float* hidden, int width) noexcept;
 
 // Reset-after GRU: inputGates = Wx + b_in and hiddenGates = Uh + b_rec, each [z | r | h].
 void gruUpdate(const float* inputGates, const float* hiddenGates, float* hidden, int width) noexcept;
 
 // Copies a [rows][gateCount·units] matrix into rows of gateCount blocks of aidaPadded(units)
 // columns each, zeros in the padding: the layout the recurrent layers hand to the kernels.
-std::vector<float> padGateColumns(const std::vector<float>& matrix, int rows, int gateCount, int units);
+Buffer padGateColumns(const std::vector<float>& matrix, int rows, int gateCount, int units);
 
-// Which build runs: "avx2+fma" or "baseline" (benchmarks report it).
-const char* kernelFlavour() noexcept;
+// One build of the kernels above.
+struct KernelSet
+{
+    void (*product)(const float*, const RowBlock&, const RowBlock&, int, float*);
+    void (*sigmoid)(float*, int);
+    void (*tanh)(float*, int);
+    void (*lstm)(float*, float*, float*, int);
+    void (*gru)(const float*, const float*, float*, int);
+    const char* flavour; // "baseline" or "avx2+fma"
+};
+
+// The set the functions above run, and every set this processor can run (tests compare them).
+const KernelSet& activeKernels() noexcept;
+const KernelSet& baselineKernels() noexcept;
+const KernelSet* avx2Kernels() noexcept; // none without AVX2 and FMA
 } // namespace aida
 } // namespace neural

@@ -24,9 +24,8 @@ void AidaLstm::reset() noexcept
 void AidaLstm::forward(const float* in, float* out) noexcept
 {
     const int gateColumns = 4 * paddedUnits;
-    std::copy(bias.begin(), bias.end(), gates.begin());
-    aida::accumulateRows(inputRows.data(), inSize(), gateColumns, in, gates.data());
-    aida::accumulateRows(recurrentRows.data(), outSize(), gateColumns, hidden.data(), gates.data());
+    aida::multiplyRows(bias.data(), {inputRows.data(), inSize(), in}, {recurrentRows.data(), outSize(), hidden.data()},
+                       gateColumns, gates.data());
     aida::lstmUpdate(gates.data(), cell.data(), hidden.data(), paddedUnits);
     std::copy(hidden.begin(), hidden.end(), out);
 }

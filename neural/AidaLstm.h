@@ -1,5 +1,6 @@
 #pragma once
 
+#include "neural/AidaBuffer.h"
 #include "neural/AidaLayer.h"
 
 #include <vector>
@@ -19,11 +20,11 @@ public:
 
 private:
     int paddedUnits;
-    std::vector<float> inputRows;     // [in][4·paddedUnits]
-    std::vector<float> recurrentRows; // [units][4·paddedUnits]
-    std::vector<float> bias;          // [4·paddedUnits]
-    std::vector<float> gates;
-    std::vector<float> cell;
-    std::vector<float> hidden;
+    aida::Buffer inputRows;     // [in][4·paddedUnits]
+    aida::Buffer recurrentRows; // [units][4·paddedUnits]
+    aida::Buffer bias;          // [4·paddedUnits]
+    aida::Buffer gates;
+    aida::Buffer cell;
+    aida::Buffer hidden;
 };
 } // namespace neural

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "neural/AidaBuffer.h"
 #include "neural/AidaLayer.h"
 
 #include <memory>
@@ -25,7 +26,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<AidaLayer>> layers;
-    std::vector<std::vector<float>> outputs; // one zero-padded buffer per layer
+    std::vector<aida::Buffer> outputs; // one zero-padded buffer per layer
     bool addInput;
 };
 } // namespace neural
