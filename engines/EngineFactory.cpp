@@ -1,6 +1,10 @@
 #include "engines/EngineAdapter.h"
+#include "engines/DorneEngine.h"
 #include "engines/GenericAdapter.h"
+#include "engines/LumiskaEngine.h"
+#include "engines/NiskEngine.h"
 #include "engines/RavoltAdapter.h"
+#include "engines/TolvaEngine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,10 +37,10 @@ std::unique_ptr<EngineAdapter> makeEngineAdapter(int kind)
     switch (kind)
     {
         case 0: return std::make_unique<RavoltAdapter>();
-        case 1: return std::make_unique<PassThroughAdapter>(); // Dorne: stand-in
-        case 2: return std::make_unique<PassThroughAdapter>(); // Lumiska: stand-in
-        case 3: return std::make_unique<PassThroughAdapter>(); // Tolva: stand-in
-        case 4: return std::make_unique<PassThroughAdapter>(); // Nisk: stand-in
+        case 1: return std::make_unique<GenericAdapter<quorvane::DorneEngine>>();
+        case 2: return std::make_unique<GenericAdapter<quorvane::LumiskaEngine>>();
+        case 3: return std::make_unique<GenericAdapter<quorvane::TolvaEngine>>();
+        case 4: return std::make_unique<GenericAdapter<quorvane::NiskEngine>>();
         case 5: return std::make_unique<PassThroughAdapter>(); // Fremola: stand-in
         case 6: return std::make_unique<PassThroughAdapter>(); // Quen: stand-in
         case 7: return std::make_unique<PassThroughAdapter>(); // Selm: stand-in

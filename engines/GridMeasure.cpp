@@ -1,0 +1,293 @@
+#include "engines/GridMeasure.h"
+
+#include "engines/LumiskaEngine.h"
+#include "engines/MakeupGrid.h"
+#include "engines/MakeupGridData.h"
+#include "engines/NiskEngine.h"
+#include "engines/TolvaEngine.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace quorvane::grid
+{
+namespace
+{
+// Unity makeup: every engine measures through an all-zero stack (large enough for any).
+const float kZeroStack[17 * 17 * 17] = {};
+
+// The Lumiska slice at RATE 0 as given with the design (rows DEPTH, columns MIX).
+const float kLumiskaSlice0[81] = {
+    0.00f, 0.70f, 1.41f, 2.13f, 2.80f, 3.40f, 3.88f, 4.18f, 4.26f, //
+    0.00f, 0.71f, 1.44f, 2.16f, 2.85f, 3.48f, 3.98f, 4.31f, 4.39f, //
+    0.00f, 0.73f, 1.49f, 2.25f, 2.99f, 3.66f, 4.23f, 4.60f, 4.72f, //
+    0.00f, 0.72f, 1.48f, 2.23f, 2.96f, 3.63f, 4.18f, 4.53f, 4.62f, //
+    0.00f, 0.71f, 1.43f, 2.15f, 2.84f, 3.45f, 3.94f, 4.22f, 4.27f, //
+    0.00f, 0.69f, 1.38f, 2.05f, 2.68f, 3.22f, 3.64f, 3.85f, 3.84f, //
+    0.00f, 0.66f, 1.31f, 1.94f, 2.51f, 2.99f, 3.33f, 3.47f, 3.40f, //
+    0.00f, 0.63f, 1.24f, 1.81f, 2.32f, 2.73f, 2.99f, 3.07f, 2.97f, //
+    0.00f, 0.60f, 1.18f, 1.71f, 2.16f, 2.50f, 2.71f, 2.72f, 2.55f, //
+};
+
+// Settles the 25 ms smoothers and the feedback paths before the measurement starts.
+constexpr double kWarmUpSeconds = 0.5;
+// Shortest measurement for fast sweeps; slow ones take one whole period.
+constexpr double kMinimumSeconds = 2.0;
+
+double wholePeriods(double periodSeconds, double atLeastSeconds)
+{
+    return std::ceil(atLeastSeconds / periodSeconds - 1e-9) * periodSeconds;
+}
+
+template <class Engine>
+double renderPowerRatio(Knobs knobs, double seconds)
+{
+    Engine engine;
+    engine.setMakeupGrid(kZeroStack);
+    engine.setControls(knobs.c1, knobs.c2, knobs.c3);
+    constexpr int block = 512;
+    engine.prepare(kMeasureRate, block);
+
+    const auto warmUp = static_cast<long long>(std::llround(kWarmUpSeconds * kMeasureRate));
+    const auto total = warmUp + static_cast<long long>(std::llround(seconds * kMeasureRate));
+    std::array<float, block> in{}, outL{}, outR{};
+    double dryPower = 0.0, wetPower = 0.0;
+    for (long long start = 0; start < total; start += block)
+    {
+        const int n = static_cast<int>(std::min<long long>(block, total - start));
+        for (int i = 0; i < n; ++i)
+            in[static_cast<size_t>(i)] = stimulusSample(start + i);
+        engine.process(in.data(), in.data(), outL.data(), outR.data(), n);
+        for (int i = 0; i < n; ++i)
+        {
+            if (start + i < warmUp)
+                continue;
+            const double x = in[static_cast<size_t>(i)];
+            const double l = outL[static_cast<size_t>(i)], r = outR[static_cast<size_t>(i)];
+            dryPower += 2.0 * x * x;
+            wetPower += l * l + r * r;
+        }
+    }
+    return wetPower / dryPower;
+}
+
+Knobs rateDepthAndThird(float c1, float u, float v)
+{
+    return {c1, v, u};
+}
+
+double lumiskaSeconds(float c1)
+{
+    return wholePeriods(1.0 / (0.1 * std::pow(50.0, c1)), kMinimumSeconds);
+}
+
+double tolvaSeconds(float c1)
+{
+    return wholePeriods(1.0 / (0.05 * std::pow(120.0, c1)), kMinimumSeconds);
+}
+
+double niskSeconds(float c1)
+{
+    // Whole periods of the 0.07 Hz drift, enough of them to span one sweep of voice A.
+    const double driftPeriod = 1.0 / 0.07;
+    const double voicePeriod = 1.0 / (0.05 * std::pow(80.0, c1));
+    return wholePeriods(driftPeriod, std::max(voicePeriod, kMinimumSeconds));
+}
+
+std::vector<GridEngine> makeGridEngines()
+{
+    std::vector<GridEngine> engines;
+    engines.push_back({"Lumiska", "kLumiskaMakeupGrid", "slices by RATE, rows DEPTH, columns MIX", LumiskaEngine::kGridSlices,
+                       LumiskaEngine::kGridSide, 0.0f, 4.72f, 2, {0.35f, 0.85f, 0.95f}, 2.94f,
+                       true, true, kLumiskaSlice0, {}, kLumiskaMakeupGrid, rateDepthAndThird,
+                       lumiskaSeconds, renderPowerRatio<LumiskaEngine>});
+    engines.push_back({"Tolva", "kTolvaMakeupGrid", "slices by RATE, rows DEPTH, columns FEEDBACK", TolvaEngine::kGridSlices,
+                       TolvaEngine::kGridSide, -1.72f, 3.67f, 2, {0.3f, 0.6f, 0.4f}, 3.47f, false,
+                       true, nullptr, {{0, 0, 0, 2.28f}, {0, 0, 16, -1.00f}}, kTolvaMakeupGrid,
+                       rateDepthAndThird, tolvaSeconds, renderPowerRatio<TolvaEngine>});
+    engines.push_back({"Nisk", "kNiskMakeupGrid", "slices by RATE, rows DEPTH, columns MIX", NiskEngine::kGridSlices, NiskEngine::kGridSide,
+                       0.0f, 6.23f, 2, {0.35f, 0.5f, 0.5f}, 4.23f, true, true, nullptr,
+                       {{0, 0, 6, 6.21f}, {0, 0, 8, 4.71f}}, kNiskMakeupGrid, rateDepthAndThird,
+                       niskSeconds, renderPowerRatio<NiskEngine>});
+    return engines;
+}
+
+// Partials of the test stimulus: 32 steps of a seventh of an octave from 80 Hz to 6 kHz, on
+// whole hertz so that one second holds whole periods of all of them. Their levels (relative
+// amplitudes) were fitted once, by least squares on the dB error, so that the measurement
+// reproduces the Lumiska slice and the Tolva and Nisk corner values given with the design.
+struct Partial
+{
+    int hz;
+    double amplitude;
+};
+constexpr Partial kPartials[] = {
+    {80, 0.0014}, {92, 0.1154}, {106, 0.7478}, {121, 0.2780}, {140, 0.4659},
+    {161, 1.0000}, {185, 0.3552}, {212, 0.4391}, {244, 0.5514}, {280, 0.5313},
+    {322, 0.3714}, {370, 0.0047}, {426, 0.3385}, {489, 0.3277}, {562, 0.0509},
+    {646, 0.2966}, {743, 0.6880}, {854, 0.5914}, {981, 0.0062}, {1128, 0.6140},
+    {1297, 0.5519}, {1490, 0.5917}, {1713, 0.3147}, {1969, 0.3928}, {2263, 0.0690},
+    {2602, 0.5513}, {2990, 0.6965}, {3437, 0.3918}, {3951, 0.0466}, {4541, 0.0044},
+    {5220, 0.0002}, {6000, 0.0001},
+};
+
+std::vector<float> makeStimulusPeriod()
+{
+    std::vector<double> sum(static_cast<size_t>(kStimulusPeriod), 0.0);
+    const int count = static_cast<int>(std::size(kPartials));
+    for (int k = 0; k < count; ++k)
+    {
+        // Schroeder phases keep the crest factor of the sum low.
+        const double phase = M_PI * k * k / count;
+        const Partial partial = kPartials[k];
+        for (int i = 0; i < kStimulusPeriod; ++i)
+            sum[static_cast<size_t>(i)] +=
+                partial.amplitude * std::sin(2.0 * M_PI * partial.hz * i / kMeasureRate + phase);
+    }
+    double power = 0.0;
+    for (double x : sum)
+        power += x * x;
+    // RMS 0.25, a firmly played guitar; the measured engines are linear, so the level only
+    // keeps the numbers in a familiar range.
+    const double scale = 0.25 / std::sqrt(power / kStimulusPeriod);
+    std::vector<float> period(sum.size());
+    for (size_t i = 0; i < sum.size(); ++i)
+        period[i] = static_cast<float>(sum[i] * scale);
+    return period;
+}
+
+float roundTo(float value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return static_cast<float>(std::round(static_cast<double>(value) * scale) / scale);
+}
+
+// Adds to `row` the piecewise-linear blend of the corrections that bring its pinned columns
+// to their values, so a pin never leaves a step beside it.
+void applyRowPins(const GridEngine& engine, int slice, int row, float* values)
+{
+    std::vector<std::pair<int, float>> corrections;
+    if (engine.dryFirstColumn)
+        corrections.emplace_back(0, 0.0f);
+    for (const Pin& pin : engine.pins)
+        if (pin.slice == slice && pin.row == row)
+            corrections.emplace_back(pin.column, pin.dB - values[pin.column]);
+    if (corrections.empty())
+        return;
+    std::sort(corrections.begin(), corrections.end());
+    for (int column = 0; column < engine.side; ++column)
+    {
+        float correction = corrections.front().second;
+        if (column >= corrections.back().first)
+            correction = corrections.back().second;
+        for (size_t k = 0; k + 1 < corrections.size(); ++k)
+        {
+            const auto [c0, e0] = corrections[k];
+            const auto [c1, e1] = corrections[k + 1];
+            if (column >= c0 && column <= c1)
+                correction = e0 + (e1 - e0) * static_cast<float>(column - c0) / static_cast<float>(c1 - c0);
+        }
+        values[column] += correction;
+    }
+    for (const Pin& pin : engine.pins)
+        if (pin.slice == slice && pin.row == row)
+            values[pin.column] = pin.dB;
+}
+} // namespace
+
+float GridEngine::c1OfSlice(int slice) const noexcept
+{
+    return static_cast<float>(slice) / static_cast<float>(slices - 1);
+}
+
+float GridEngine::knobOfStep(int step) const noexcept
+{
+    return static_cast<float>(step) / static_cast<float>(side - 1);
+}
+
+const std::vector<GridEngine>& gridEngines()
+{
+    static const std::vector<GridEngine> engines = makeGridEngines();
+    return engines;
+}
+
+const GridEngine* findGridEngine(const char* name)
+{
+    for (const GridEngine& engine : gridEngines())
+        if (std::strcmp(engine.name, name) == 0)
+            return &engine;
+    return nullptr;
+}
+
+float stimulusSample(long long n) noexcept
+{
+    static const std::vector<float> period = makeStimulusPeriod();
+    return period[static_cast<size_t>(n % kStimulusPeriod)];
+}
+
+double measurePointDb(const GridEngine& engine, int slice, int row, int column)
+{
+    const float c1 = engine.c1OfSlice(slice);
+    const Knobs knobs = engine.knobsAt(c1, engine.knobOfStep(column), engine.knobOfStep(row));
+    return -10.0 * std::log10(engine.renderPowerRatio(knobs, engine.measureSeconds(c1)));
+}
+
+bool isMeasured(const GridEngine& engine, int slice, int row, int column) noexcept
+{
+    if (slice == 0 && engine.verbatimSlice0 != nullptr)
+        return false;
+    if (column == 0 && engine.dryFirstColumn)
+        return false;
+    return !(row == 0 && slice > 0 && engine.rateFreeFirstRow);
+}
+
+std::vector<float> finishedSlice(const GridEngine& engine, int slice,
+                                 const std::vector<float>& firstRow, int threads)
+{
+    const int side = engine.side;
+    std::vector<float> values(static_cast<size_t>(engine.sliceValues()), 0.0f);
+    std::vector<int> todo;
+    for (int index = 0; index < engine.sliceValues(); ++index)
+        if (isMeasured(engine, slice, index / side, index % side))
+            todo.push_back(index);
+
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        for (size_t k = next++; k < todo.size(); k = next++)
+        {
+            const int index = todo[k];
+            values[static_cast<size_t>(index)] =
+                static_cast<float>(measurePointDb(engine, slice, index / side, index % side));
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < std::max(threads, 1); ++t)
+        pool.emplace_back(worker);
+    worker();
+    for (auto& thread : pool)
+        thread.join();
+
+    if (slice == 0 && engine.verbatimSlice0 != nullptr)
+    {
+        std::copy(engine.verbatimSlice0, engine.verbatimSlice0 + engine.sliceValues(), values.begin());
+        return values;
+    }
+    for (int row = 0; row < side; ++row)
+        applyRowPins(engine, slice, row, values.data() + row * side);
+    if (slice > 0 && engine.rateFreeFirstRow)
+        std::copy(firstRow.begin(), firstRow.begin() + side, values.begin());
+    for (float& value : values)
+        value = roundTo(std::clamp(value, engine.minDb, engine.maxDb), engine.decimals);
+    return values;
+}
+
+float lookupStackDb(const GridEngine& engine, const float* stack, float c1, float u, float v)
+{
+    return engine.side == 9 ? lookupSliceStack9(stack, engine.slices, c1, u, v)
+                            : lookupSliceStack17(stack, engine.slices, c1, u, v);
+}
+} // namespace quorvane::grid

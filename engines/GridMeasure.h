@@ -1,0 +1,81 @@
+#pragma once
+
+#include <vector>
+
+// Measurement behind the makeup-gain grids: each lattice point of an engine's stack is the dB
+// trim that brings the engine's output, at unity makeup, to the loudness of its dry input.
+// Used by the grid generator (quorvane-gridgen) and by the test that keeps the committed
+// tables in step with the engines. Offline code: allocates freely, runs on worker threads.
+namespace quorvane::grid
+{
+// Knob values of one lattice point, in the pedal's knob order.
+struct Knobs
+{
+    float c1, c2, c3;
+};
+
+// A fixed lattice value: slice, row, column and the trim in dB.
+struct Pin
+{
+    int slice, row, column;
+    float dB;
+};
+
+// One engine with a makeup-gain stack and the rules its grid must keep.
+struct GridEngine
+{
+    const char* name;      // the pedal's display name
+    const char* tableName; // the constant's name in the generated source
+    const char* layout;    // what the slices, rows and columns follow, for the generated comment
+    int slices;            // slices by c1
+    int side;              // 9 or 17
+    float minDb, maxDb;    // the range every value is clamped to
+    int decimals;          // values are rounded to this many decimals
+    Knobs defaults;        // the pedal's default knobs ...
+    float anchorDb;        // ... and the trim the lookup must give there
+    bool dryFirstColumn;   // column 0 passes only the dry signal: exactly 0 dB
+    bool rateFreeFirstRow; // row 0 doesn't depend on c1: every slice copies slice 0's row
+    const float* verbatimSlice0; // slice 0 as given, or null
+    std::vector<Pin> pins;       // corner values, pinned in every slice they name
+    const float* committed;      // the committed stack (slices * side * side values)
+
+    Knobs (*knobsAt)(float c1, float u, float v); // column u, row v
+    double (*measureSeconds)(float c1);           // whole periods of the slowest modulation
+    // Output power over dry power at unity makeup (both channels summed).
+    double (*renderPowerRatio)(Knobs knobs, double seconds);
+
+    int sliceValues() const noexcept { return side * side; }
+    int values() const noexcept { return slices * side * side; }
+    float c1OfSlice(int slice) const noexcept;
+    float knobOfStep(int step) const noexcept;
+};
+
+// The engines the generator serves, in pedal-table order.
+const std::vector<GridEngine>& gridEngines();
+const GridEngine* findGridEngine(const char* name);
+
+// The fixed test stimulus at 48 kHz, periodic in one second: a multitone of 32 partials over
+// 80 Hz to 6 kHz whose levels make the measurement reproduce the Lumiska slice and the
+// Tolva and Nisk corners given with the design. The loudness measure is the plain power over the whole measurement.
+constexpr double kMeasureRate = 48000.0;
+constexpr int kStimulusPeriod = 48000;
+float stimulusSample(long long n) noexcept;
+
+// The trim in dB of one lattice point, before pinning, clamping and rounding.
+double measurePointDb(const GridEngine& engine, int slice, int row, int column);
+
+// Whether the generator measures this point (true) or takes it from a rule: the dry column,
+// the rate-free first row of slices after the first, or the verbatim slice.
+bool isMeasured(const GridEngine& engine, int slice, int row, int column) noexcept;
+
+// One slice as the generator writes it before the anchor fit: measured points, then the
+// rules (dry column 0, first row from firstRow when rate-free, pins with a linear blend along
+// their row, verbatim slice 0), clamped to the range and rounded. firstRow is slice 0's
+// finished first row, needed for the slices after the first of a rate-free engine.
+// Measures on up to `threads` threads.
+std::vector<float> finishedSlice(const GridEngine& engine, int slice,
+                                 const std::vector<float>& firstRow, int threads);
+
+// The value a lookup of the whole stack gives at knobs (c1, u, v) in dB.
+float lookupStackDb(const GridEngine& engine, const float* stack, float c1, float u, float v);
+} // namespace quorvane::grid
