@@ -4,6 +4,7 @@
 #include "neural/WeightCursor.h"
 
 #include <algorithm>
+#include <cassert>
 #include <stdexcept>
 #include <string>
 
@@ -101,8 +102,27 @@ std::unique_ptr<NamNetwork> NamWaveNet::build(const nlohmann::json& config, std:
     if (static_cast<std::int64_t>(weights.size()) != expected)
         countMismatch(arch, expected, weights.size());
 
+    // The packed (row-padded) parameters, counted first so they take one allocation.
+    std::size_t packed = 0;
+    for (const ArrayShape& s : shapes)
+    {
+        const auto cRows = static_cast<std::size_t>(namPaddedRows(static_cast<int>(s.channels)));
+        const std::size_t zRows = (s.gated ? 2 : 1) * cRows;
+        const auto c = static_cast<std::size_t>(s.channels);
+        const auto headRows = static_cast<std::size_t>(namPaddedRows(static_cast<int>(s.headSize)));
+        packed += static_cast<std::size_t>(s.inputs) * cRows + c * headRows + headRows;
+        packed += s.dilations.size() * (c * zRows * static_cast<std::size_t>(s.kernel) + 2 * zRows + c * cRows + cRows);
+    }
+
     std::unique_ptr<NamWaveNet> network(new NamWaveNet(expectedSampleRate, kernels));
     network->receptiveField = receptive + 1;
+    network->parameters = zeros(packed);
+    float* unused = network->parameters.data();
+    const auto take = [&unused](std::size_t count) {
+        float* block = unused;
+        unused += count;
+        return block;
+    };
     WeightCursor cursor(weights);
     for (const ArrayShape& s : shapes)
     {
@@ -124,43 +144,52 @@ std::unique_ptr<NamNetwork> NamWaveNet::build(const nlohmann::json& config, std:
         const auto zRowOf = [c, cRows](int r) { return r < c ? r : cRows + (r - c); };
         const auto same = [](int r) { return r; };
 
-        array.rechannelWeights = zeros(static_cast<std::size_t>(array.inputs) * static_cast<std::size_t>(cRows));
-        readMatrix(cursor, array.rechannelWeights.data(), c, array.inputs, cRows, same);
+        float* rechannel = take(static_cast<std::size_t>(array.inputs) * static_cast<std::size_t>(cRows));
+        readMatrix(cursor, rechannel, c, array.inputs, cRows, same);
+        array.rechannelWeights = rechannel;
         const int zOut = s.gated ? 2 * c : c;
         for (const int d : s.dilations)
         {
             Layer layer;
             layer.dilation = d;
             const std::size_t tapSize = static_cast<std::size_t>(c) * static_cast<std::size_t>(array.zRows);
-            layer.convWeights = zeros(tapSize * static_cast<std::size_t>(array.kernel));
+            float* conv = take(tapSize * static_cast<std::size_t>(array.kernel));
             for (int o = 0; o < zOut; ++o)
                 for (int i = 0; i < c; ++i)
                     for (int k = 0; k < array.kernel; ++k)
-                        layer.convWeights[static_cast<std::size_t>(k) * tapSize
-                                          + static_cast<std::size_t>(i) * static_cast<std::size_t>(array.zRows)
-                                          + static_cast<std::size_t>(zRowOf(o))] = cursor.next();
-            layer.convBias = zeros(static_cast<std::size_t>(array.zRows));
+                        conv[static_cast<std::size_t>(k) * tapSize
+                             + static_cast<std::size_t>(i) * static_cast<std::size_t>(array.zRows)
+                             + static_cast<std::size_t>(zRowOf(o))] = cursor.next();
+            float* convBias = take(static_cast<std::size_t>(array.zRows));
             for (int o = 0; o < zOut; ++o)
-                layer.convBias[static_cast<std::size_t>(zRowOf(o))] = cursor.next();
-            layer.mixinWeights = zeros(static_cast<std::size_t>(array.zRows));
-            readMatrix(cursor, layer.mixinWeights.data(), zOut, 1, array.zRows, zRowOf);
-            layer.mixWeights = zeros(static_cast<std::size_t>(c) * static_cast<std::size_t>(cRows));
-            readMatrix(cursor, layer.mixWeights.data(), c, c, cRows, same);
-            layer.mixBias = zeros(static_cast<std::size_t>(cRows));
-            cursor.read(layer.mixBias.data(), static_cast<std::size_t>(c));
+                convBias[static_cast<std::size_t>(zRowOf(o))] = cursor.next();
+            float* mixin = take(static_cast<std::size_t>(array.zRows));
+            readMatrix(cursor, mixin, zOut, 1, array.zRows, zRowOf);
+            float* mix = take(static_cast<std::size_t>(c) * static_cast<std::size_t>(cRows));
+            readMatrix(cursor, mix, c, c, cRows, same);
+            float* mixBias = take(static_cast<std::size_t>(cRows));
+            cursor.read(mixBias, static_cast<std::size_t>(c));
+            layer.convWeights = conv;
+            layer.convBias = convBias;
+            layer.mixinWeights = mixin;
+            layer.mixWeights = mix;
+            layer.mixBias = mixBias;
             array.layers.push_back(std::move(layer));
         }
-        array.headWeights = zeros(static_cast<std::size_t>(c) * static_cast<std::size_t>(array.headRows));
-        readMatrix(cursor, array.headWeights.data(), array.headSize, c, array.headRows, same);
-        array.headBias = zeros(static_cast<std::size_t>(array.headRows));
+        float* head = take(static_cast<std::size_t>(c) * static_cast<std::size_t>(array.headRows));
+        readMatrix(cursor, head, array.headSize, c, array.headRows, same);
+        float* headBias = take(static_cast<std::size_t>(array.headRows));
         if (s.headBias)
-            cursor.read(array.headBias.data(), static_cast<std::size_t>(array.headSize));
+            cursor.read(headBias, static_cast<std::size_t>(array.headSize));
+        array.headWeights = head;
+        array.headBias = headBias;
         network->arrays.push_back(std::move(array));
     }
     // The trailing weight is the head scale; the config's "head_scale" is not what the
     // reference plays (wavenet_gated.nam differs from it).
     network->headScale = cursor.next();
     cursor.expectEnd();
+    assert(unused == network->parameters.data() + packed);
     return network;
 }
 
@@ -218,7 +247,7 @@ void NamWaveNet::processChunk(const float* in, float* out, int n) noexcept
         const int c = array.channels;
 
         NamRing& first = array.layers.front().input;
-        const NamMatSource rechannel = {array.rechannelWeights.data(), arrayInput, array.inputs, arrayInputLd};
+        const NamMatSource rechannel = {array.rechannelWeights, arrayInput, array.inputs, arrayInputLd};
         k.matMul({first.current(), cRows, cRows, n, nullptr, nullptr, 0, &rechannel, 1});
         first.written(n);
         if (a == 0)
@@ -233,10 +262,10 @@ void NamWaveNet::processChunk(const float* in, float* out, int n) noexcept
             NamMatSource sources[namconfig::maxKernel + 1];
             const std::size_t tapSize = static_cast<std::size_t>(c) * static_cast<std::size_t>(array.zRows);
             for (int tap = 0; tap < array.kernel; ++tap)
-                sources[tap] = {layer.convWeights.data() + static_cast<std::size_t>(tap) * tapSize,
+                sources[tap] = {layer.convWeights + static_cast<std::size_t>(tap) * tapSize,
                                 layer.input.delayed((array.kernel - 1 - tap) * layer.dilation), c, cRows};
-            sources[array.kernel] = {layer.mixinWeights.data(), in, 1, 1};
-            k.matMul({z.data(), array.zRows, array.zRows, n, layer.convBias.data(), nullptr, 0, sources,
+            sources[array.kernel] = {layer.mixinWeights, in, 1, 1};
+            k.matMul({z.data(), array.zRows, array.zRows, n, layer.convBias, nullptr, 0, sources,
                       array.kernel + 1});
 
             if (array.gated)
@@ -249,16 +278,16 @@ void NamWaveNet::processChunk(const float* in, float* out, int n) noexcept
             if (lastLayer && lastArray)
                 break;
             float* target = lastLayer ? array.output.data() : array.layers[l + 1].input.current();
-            const NamMatSource mix = {layer.mixWeights.data(), z.data(), c, array.zRows};
-            k.matMul({target, cRows, cRows, n, layer.mixBias.data(), layer.input.current(), cRows, &mix, 1});
+            const NamMatSource mix = {layer.mixWeights, z.data(), c, array.zRows};
+            k.matMul({target, cRows, cRows, n, layer.mixBias, layer.input.current(), cRows, &mix, 1});
             if (!lastLayer)
                 array.layers[l + 1].input.written(n);
         }
 
         // The head: the next array's accumulator starts from it; the last one is the output.
         float* headTarget = lastArray ? headOutput.data() : arrays[a + 1].headSum.data();
-        const NamMatSource head = {array.headWeights.data(), array.headSum.data(), c, cRows};
-        k.matMul({headTarget, array.headRows, array.headRows, n, array.headHasBias ? array.headBias.data() : nullptr,
+        const NamMatSource head = {array.headWeights, array.headSum.data(), c, cRows};
+        k.matMul({headTarget, array.headRows, array.headRows, n, array.headHasBias ? array.headBias : nullptr,
                   nullptr, 0, &head, 1});
         arrayInput = array.output.data();
         arrayInputLd = cRows;

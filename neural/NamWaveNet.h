@@ -25,11 +25,12 @@ private:
     struct Layer
     {
         int dilation = 1;
-        NamFloats convWeights;  // kernel taps, each channels × zRows
-        NamFloats convBias;     // zRows
-        NamFloats mixinWeights; // 1 × zRows
-        NamFloats mixWeights;   // the 1×1: channels × channelRows
-        NamFloats mixBias;      // channelRows
+        // Parameters, in the network's one parameter block:
+        const float* convWeights = nullptr;  // kernel taps, each channels × zRows
+        const float* convBias = nullptr;     // zRows
+        const float* mixinWeights = nullptr; // 1 × zRows
+        const float* mixWeights = nullptr;   // the 1×1: channels × channelRows
+        const float* mixBias = nullptr;      // channelRows
         NamRing input;          // the layer's input h, channelRows per column
     };
 
@@ -39,9 +40,9 @@ private:
         int inputRows = 0, channelRows = 0, zRows = 0, headRows = 0;
         bool gated = false;
         NamActivation activation = NamActivation::Tanh;
-        NamFloats rechannelWeights; // inputs × channelRows
-        NamFloats headWeights;      // channels × headRows
-        NamFloats headBias;         // headRows, zero without "head_bias"
+        const float* rechannelWeights = nullptr; // inputs × channelRows
+        const float* headWeights = nullptr;      // channels × headRows
+        const float* headBias = nullptr;         // headRows, zero without "head_bias"
         bool headHasBias = false;
         std::vector<Layer> layers;
         NamFloats headSum;          // channelRows × chunk: the head accumulator
@@ -59,6 +60,7 @@ private:
     void processChunk(const float* in, float* out, int n) noexcept override;
 
     const NamKernels& kernels;
+    NamFloats parameters; // every packed weight and bias, in one allocation
     std::vector<LayerArray> arrays;
     float headScale = 0.0f;
     std::int64_t receptiveField = 1;
