@@ -16,14 +16,14 @@ AidaConv1d::AidaConv1d(int in, int out, int kernelSizeValue, int dilationValue, 
                        AidaActivation activationKind)
     : AidaLayer(in, out), kernelSize(kernelSizeValue), dilation(dilationValue), groups(groupCount),
       paddedOut(aidaPadded(out)), historyLength((kernelSizeValue - 1) * dilationValue + 1),
-      bias(aida::padGateColumns(biasValues, 1, 1, out)),
+      bias(aida::padColumnBlocks(biasValues, 1, 1, out)),
       history(static_cast<size_t>(historyFloats(in, kernelSizeValue, dilationValue)), 0.0f),
       activation(activationKind)
 {
     // Ungrouped taps run on the vector kernel; grouped ones keep the compact layout, since
     // spreading them to full matrices would cost groups times the memory.
     if (groups == 1)
-        taps = aida::padGateColumns(kernel, kernelSize * in, 1, out);
+        taps = aida::padColumnBlocks(kernel, kernelSize * in, 1, out);
     else
         taps.assign(kernel.begin(), kernel.end());
 }

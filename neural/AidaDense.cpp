@@ -9,7 +9,7 @@ namespace neural
 AidaDense::AidaDense(int in, int out, const std::vector<float>& kernel, const std::vector<float>& biasValues,
                      AidaActivation activationKind)
     : AidaLayer(in, out), paddedOut(aidaPadded(out)),
-      rows(aida::padGateColumns(kernel, in, 1, out)), bias(aida::padGateColumns(biasValues, 1, 1, out)),
+      rows(aida::padColumnBlocks(kernel, in, 1, out)), bias(aida::padColumnBlocks(biasValues, 1, 1, out)),
       activation(activationKind)
 {
 }

@@ -8,10 +8,10 @@ namespace neural
 {
 AidaGru::AidaGru(int in, int units, const std::vector<float>& kernel, const std::vector<float>& recurrent,
                  const std::vector<float>& bias)
-    : AidaLayer(in, units), paddedUnits(aidaPadded(units)), inputRows(aida::padGateColumns(kernel, in, 3, units)),
-      recurrentRows(aida::padGateColumns(recurrent, units, 3, units))
+    : AidaLayer(in, units), paddedUnits(aidaPadded(units)), inputRows(aida::padColumnBlocks(kernel, in, 3, units)),
+      recurrentRows(aida::padColumnBlocks(recurrent, units, 3, units))
 {
-    const auto biasRows = aida::padGateColumns(bias, 2, 3, units);
+    const auto biasRows = aida::padColumnBlocks(bias, 2, 3, units);
     const auto half = static_cast<std::ptrdiff_t>(biasRows.size() / 2);
     inputBias.assign(biasRows.begin(), biasRows.begin() + half);
     recurrentBias.assign(biasRows.begin() + half, biasRows.end());

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-// The kernel bodies are written once over GCC vector types; each is inlined into a baseline
-// wrapper and into one compiled for AVX2+FMA, so the same source serves both.
+// The kernel bodies are written once over GCC vector types of 4 or 8 floats; the baseline
+// build runs them on 4-float vectors, the AVX2+FMA build (compiled for that target only) on
+// 8-float ones, and the processor's support picks one at start-up.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #define AIDA_INLINE inline __attribute__((always_inline))
@@ -13,40 +14,59 @@ namespace neural::aida
 {
 namespace
 {
-using Vec = float __attribute__((vector_size(32)));
-using UVec = unsigned __attribute__((vector_size(32)));
-static_assert(sizeof(Vec) == kAidaLanes * sizeof(float));
-
-AIDA_INLINE Vec load(const float* p)
+template <int Lanes>
+struct Vector
 {
-    Vec v;
+    typedef float Float __attribute__((vector_size(4 * Lanes)));
+    typedef unsigned Bits __attribute__((vector_size(4 * Lanes)));
+};
+
+template <class V>
+constexpr int lanesOf = static_cast<int>(sizeof(V) / sizeof(float));
+
+template <class V>
+using BitsOf = typename Vector<lanesOf<V>>::Bits;
+
+template <class V>
+AIDA_INLINE V load(const float* p)
+{
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-AIDA_INLINE void store(float* p, Vec v) { std::memcpy(p, &v, sizeof v); }
-
-AIDA_INLINE Vec splat(float s)
+template <class V>
+AIDA_INLINE void store(float* p, V v)
 {
-    Vec v{};
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <class V>
+AIDA_INLINE V splat(float s)
+{
+    V v{};
     v[0] = s;
-    return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
+    if constexpr (lanesOf<V> == 4)
+        return __builtin_shufflevector(v, v, 0, 0, 0, 0);
+    else
+        return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // Cephes-style exp: range reduction by ln 2 and a degree-5 polynomial, about 1e-7 relative
 // error. The argument is clamped so that 2^n stays a normal float. Adding 1.5 · 2^23 rounds
 // x · log2(e) to an integer n (round-to-nearest, the default mode) and leaves n in the low
 // mantissa bits, from which 2^n is built without a float-to-int conversion.
-AIDA_INLINE Vec expOf(Vec x)
+template <class V>
+AIDA_INLINE V expOf(V x)
 {
     constexpr float kRoundingShift = 12582912.0f; // 1.5 · 2^23
-    x = x < -87.0f ? splat(-87.0f) : x;
-    x = x > 88.0f ? splat(88.0f) : x;
-    const Vec shifted = x * 1.44269504088896341f + kRoundingShift;
-    const Vec n = shifted - kRoundingShift;
+    x = x < -87.0f ? splat<V>(-87.0f) : x;
+    x = x > 88.0f ? splat<V>(88.0f) : x;
+    const V shifted = x * 1.44269504088896341f + kRoundingShift;
+    const V n = shifted - kRoundingShift;
     x = x - n * 0.693359375f;
     x = x - n * -2.12194440e-4f;
-    Vec y = splat(1.9875691500e-4f);
+    V y = splat<V>(1.9875691500e-4f);
     y = y * x + 1.3981999507e-3f;
     y = y * x + 8.3334519073e-3f;
     y = y * x + 4.1665795894e-2f;
@@ -54,127 +74,139 @@ AIDA_INLINE Vec expOf(Vec x)
     y = y * x + 5.0000001201e-1f;
     y = y * (x * x) + x + 1.0f;
     // The shift's own exponent bits fall off the top of the 32-bit word.
-    const UVec bits = (reinterpret_cast<const UVec&>(shifted) + 127u) << 23;
-    return y * reinterpret_cast<const Vec&>(bits);
+    const BitsOf<V> bits = (__builtin_bit_cast(BitsOf<V>, shifted) + 127u) << 23;
+    return y * __builtin_bit_cast(V, bits);
 }
 
-AIDA_INLINE Vec sigmoidOf(Vec x) { return 1.0f / (1.0f + expOf(-x)); }
+template <class V>
+AIDA_INLINE V sigmoidOf(V x)
+{
+    return 1.0f / (1.0f + expOf(-x));
+}
 
 // tanh(x) = 1 − 2 / (exp(2x) + 1); its absolute error stays near 1e-7 all the way down to 0,
 // and the clamped exp gives exactly ±1 at the far ends.
-AIDA_INLINE Vec tanhOf(Vec x) { return 1.0f - 2.0f / (expOf(x + x) + 1.0f); }
-
-// Adds the rows of one block, weighted by its vector, to the accumulators of one tile. With
-// two phases even and odd rows feed separate accumulators, so that enough multiply-adds are
-// in flight to hide their latency; the baseline build has too few registers for that.
-template <int Width, int Phases>
-AIDA_INLINE void addRows(const RowBlock& block, int cols, int c, Vec (&even)[Width], Vec (&odd)[Width])
+template <class V>
+AIDA_INLINE V tanhOf(V x)
 {
-    constexpr int L = kAidaLanes;
+    return 1.0f - 2.0f / (expOf(x + x) + 1.0f);
+}
+
+// Adds the rows of one block, weighted by its vector, to the accumulators of one tile. Even
+// and odd rows feed separate accumulators, so that enough multiply-adds are in flight to hide
+// their latency.
+template <class V, int Width>
+AIDA_INLINE void addRows(const RowBlock& block, int cols, int c, V (&even)[Width], V (&odd)[Width])
+{
+    constexpr int L = lanesOf<V>;
     const float* row = block.matrix + c;
     int r = 0;
-    if constexpr (Phases == 2)
-        for (; r + 2 <= block.rows; r += 2, row += 2 * cols)
-        {
-            const Vec xa = splat(block.x[r]);
-            const Vec xb = splat(block.x[r + 1]);
-            for (int v = 0; v < Width; ++v)
-            {
-                even[v] += load(row + v * L) * xa;
-                odd[v] += load(row + cols + v * L) * xb;
-            }
-        }
-    for (; r < block.rows; ++r, row += cols)
+    for (; r + 2 <= block.rows; r += 2, row += 2 * cols)
     {
-        const Vec xa = splat(block.x[r]);
+        const V xa = splat<V>(block.x[r]);
+        const V xb = splat<V>(block.x[r + 1]);
         for (int v = 0; v < Width; ++v)
-            even[v] += load(row + v * L) * xa;
+        {
+            even[v] += load<V>(row + v * L) * xa;
+            odd[v] += load<V>(row + cols + v * L) * xb;
+        }
+    }
+    if (r < block.rows)
+    {
+        const V xa = splat<V>(block.x[r]);
+        for (int v = 0; v < Width; ++v)
+            even[v] += load<V>(row + v * L) * xa;
     }
 }
 
-template <int Width, int Phases>
+template <class V, int Width>
 AIDA_INLINE void productTile(const float* start, const RowBlock& first, const RowBlock& second, int cols, int c,
                              float* out)
 {
-    constexpr int L = kAidaLanes;
-    Vec even[Width], odd[Width];
+    constexpr int L = lanesOf<V>;
+    V even[Width], odd[Width];
     for (int v = 0; v < Width; ++v)
     {
-        even[v] = load(start + c + v * L);
-        odd[v] = Vec{};
+        even[v] = load<V>(start + c + v * L);
+        odd[v] = V{};
     }
-    addRows<Width, Phases>(first, cols, c, even, odd);
-    addRows<Width, Phases>(second, cols, c, even, odd);
+    addRows<V, Width>(first, cols, c, even, odd);
+    addRows<V, Width>(second, cols, c, even, odd);
     for (int v = 0; v < Width; ++v)
-        store(out + c + v * L, even[v] + odd[v]);
+        store<V>(out + c + v * L, even[v] + odd[v]);
 }
 
-template <int Phases>
+template <class V>
 AIDA_INLINE void productBody(const float* start, const RowBlock& first, const RowBlock& second, int cols, float* out)
 {
-    // A tile of 32 columns stays in registers across all rows of both blocks.
+    // A tile of four vectors stays in registers across all rows of both blocks.
+    constexpr int L = lanesOf<V>;
     int c = 0;
-    for (; c + 4 * kAidaLanes <= cols; c += 4 * kAidaLanes)
-        productTile<4, Phases>(start, first, second, cols, c, out);
-    for (; c < cols; c += kAidaLanes)
-        productTile<1, 2>(start, first, second, cols, c, out);
+    for (; c + 4 * L <= cols; c += 4 * L)
+        productTile<V, 4>(start, first, second, cols, c, out);
+    for (; c < cols; c += L)
+        productTile<V, 1>(start, first, second, cols, c, out);
 }
 
+template <class V>
 AIDA_INLINE void sigmoidBody(float* v, int n)
 {
-    for (int i = 0; i < n; i += kAidaLanes)
-        store(v + i, sigmoidOf(load(v + i)));
+    for (int i = 0; i < n; i += lanesOf<V>)
+        store<V>(v + i, sigmoidOf(load<V>(v + i)));
 }
 
+template <class V>
 AIDA_INLINE void tanhBody(float* v, int n)
 {
-    for (int i = 0; i < n; i += kAidaLanes)
-        store(v + i, tanhOf(load(v + i)));
+    for (int i = 0; i < n; i += lanesOf<V>)
+        store<V>(v + i, tanhOf(load<V>(v + i)));
 }
 
+template <class V>
 AIDA_INLINE void lstmBody(float* gates, float* cell, float* hidden, int w)
 {
     // All gate activations first: they are independent of each other, so their long exp
     // chains overlap; only the final tanh(c) waits for the cell.
-    for (int j = 0; j < 4 * w; j += kAidaLanes)
+    for (int j = 0; j < 4 * w; j += lanesOf<V>)
     {
-        const Vec g = load(gates + j);
-        store(gates + j, j >= 2 * w && j < 3 * w ? tanhOf(g) : sigmoidOf(g));
+        const V g = load<V>(gates + j);
+        store<V>(gates + j, j >= 2 * w && j < 3 * w ? tanhOf(g) : sigmoidOf(g));
     }
-    for (int j = 0; j < w; j += kAidaLanes)
+    for (int j = 0; j < w; j += lanesOf<V>)
     {
-        const Vec c = load(gates + w + j) * load(cell + j) + load(gates + j) * load(gates + 2 * w + j);
-        store(cell + j, c);
-        store(hidden + j, load(gates + 3 * w + j) * tanhOf(c));
+        const V c = load<V>(gates + w + j) * load<V>(cell + j) + load<V>(gates + j) * load<V>(gates + 2 * w + j);
+        store<V>(cell + j, c);
+        store<V>(hidden + j, load<V>(gates + 3 * w + j) * tanhOf(c));
     }
 }
 
+template <class V>
 AIDA_INLINE void gruBody(const float* xg, const float* hg, float* hidden, int w)
 {
-    for (int j = 0; j < w; j += kAidaLanes)
+    for (int j = 0; j < w; j += lanesOf<V>)
     {
-        const Vec update = sigmoidOf(load(xg + j) + load(hg + j));
-        const Vec resetGate = sigmoidOf(load(xg + w + j) + load(hg + w + j));
-        const Vec candidate = tanhOf(load(xg + 2 * w + j) + resetGate * load(hg + 2 * w + j));
-        const Vec h = load(hidden + j);
-        store(hidden + j, update * h + (1.0f - update) * candidate);
+        const V update = sigmoidOf(load<V>(xg + j) + load<V>(hg + j));
+        const V resetGate = sigmoidOf(load<V>(xg + w + j) + load<V>(hg + w + j));
+        const V candidate = tanhOf(load<V>(xg + 2 * w + j) + resetGate * load<V>(hg + 2 * w + j));
+        const V h = load<V>(hidden + j);
+        store<V>(hidden + j, update * h + (1.0f - update) * candidate);
     }
 }
 
-#define AIDA_KERNEL_SET(suffix, attributes, phases)                                                          \
+#define AIDA_KERNEL_SET(suffix, attributes, V)                                                          \
     attributes void product##suffix(const float* start, const RowBlock& first, const RowBlock& second, int cols, \
                                     float* out)                                                      \
     {                                                                                                \
-        productBody<phases>(start, first, second, cols, out);                                        \
+        productBody<V>(start, first, second, cols, out);                                             \
     }                                                                                                \
-    attributes void sigmoid##suffix(float* v, int n) { sigmoidBody(v, n); }                          \
-    attributes void tanh##suffix(float* v, int n) { tanhBody(v, n); }                                \
-    attributes void lstm##suffix(float* g, float* c, float* h, int w) { lstmBody(g, c, h, w); } \
-    attributes void gru##suffix(const float* xg, const float* hg, float* h, int w) { gruBody(xg, hg, h, w); }
+    attributes void sigmoid##suffix(float* v, int n) { sigmoidBody<V>(v, n); }                          \
+    attributes void tanh##suffix(float* v, int n) { tanhBody<V>(v, n); }                                \
+    attributes void lstm##suffix(float* g, float* c, float* h, int w) { lstmBody<V>(g, c, h, w); } \
+    attributes void gru##suffix(const float* xg, const float* hg, float* h, int w) { gruBody<V>(xg, hg, h, w); }
 
-AIDA_KERNEL_SET(Baseline, , 1)
+AIDA_KERNEL_SET(Baseline, , Vector<4>::Float)
 #if defined(__x86_64__) || defined(__i386__)
-AIDA_KERNEL_SET(Avx2, __attribute__((target("avx2,fma"))), 2)
+AIDA_KERNEL_SET(Avx2, __attribute__((target("avx2,fma"))), Vector<8>::Float)
 #endif
 
 constexpr KernelSet kBaseline = {productBaseline, sigmoidBaseline, tanhBaseline,
@@ -193,46 +225,48 @@ const KernelSet* detectAvx2()
     return nullptr;
 }
 
-// Chosen during static initialisation, before any network can exist.
+// The baseline set is in place from constant initialisation, so a network run from another
+// file's static initialiser still finds valid kernels; start-up then switches to AVX2.
+const KernelSet* kernels = &kBaseline;
 const KernelSet* const kAvailableAvx2 = detectAvx2();
-const KernelSet& kernels = kAvailableAvx2 != nullptr ? *kAvailableAvx2 : kBaseline;
+[[maybe_unused]] const bool kernelsChosen = (kernels = kAvailableAvx2 != nullptr ? kAvailableAvx2 : &kBaseline, true);
 } // namespace
 
 void multiplyRows(const float* start, const RowBlock& first, const RowBlock& second, int cols, float* out) noexcept
 {
-    kernels.product(start, first, second, cols, out);
+    kernels->product(start, first, second, cols, out);
 }
 
-void sigmoidInPlace(float* values, int count) noexcept { kernels.sigmoid(values, count); }
+void sigmoidInPlace(float* values, int count) noexcept { kernels->sigmoid(values, count); }
 
-void tanhInPlace(float* values, int count) noexcept { kernels.tanh(values, count); }
+void tanhInPlace(float* values, int count) noexcept { kernels->tanh(values, count); }
 
 void lstmUpdate(float* gates, float* cell, float* hidden, int width) noexcept
 {
-    kernels.lstm(gates, cell, hidden, width);
+    kernels->lstm(gates, cell, hidden, width);
 }
 
 void gruUpdate(const float* inputGates, const float* hiddenGates, float* hidden, int width) noexcept
 {
-    kernels.gru(inputGates, hiddenGates, hidden, width);
+    kernels->gru(inputGates, hiddenGates, hidden, width);
 }
 
-const KernelSet& activeKernels() noexcept { return kernels; }
+const KernelSet& activeKernels() noexcept { return *kernels; }
 
 const KernelSet& baselineKernels() noexcept { return kBaseline; }
 
 const KernelSet* avx2Kernels() noexcept { return kAvailableAvx2; }
 
-Buffer padGateColumns(const std::vector<float>& matrix, int rows, int gateCount, int units)
+Buffer padColumnBlocks(const std::vector<float>& matrix, int rows, int blocks, int units)
 {
     const auto paddedUnits = static_cast<size_t>(aidaPadded(units));
-    const auto width = static_cast<size_t>(gateCount) * static_cast<size_t>(units);
-    Buffer padded(static_cast<size_t>(rows) * static_cast<size_t>(gateCount) * paddedUnits, 0.0f);
+    const auto width = static_cast<size_t>(blocks) * static_cast<size_t>(units);
+    Buffer padded(static_cast<size_t>(rows) * static_cast<size_t>(blocks) * paddedUnits, 0.0f);
     for (size_t r = 0; r < static_cast<size_t>(rows); ++r)
-        for (size_t g = 0; g < static_cast<size_t>(gateCount); ++g)
+        for (size_t g = 0; g < static_cast<size_t>(blocks); ++g)
             std::copy_n(matrix.begin() + static_cast<std::ptrdiff_t>(r * width + g * static_cast<size_t>(units)),
                         units,
-                        padded.begin() + static_cast<std::ptrdiff_t>((r * static_cast<size_t>(gateCount) + g) * paddedUnits));
+                        padded.begin() + static_cast<std::ptrdiff_t>((r * static_cast<size_t>(blocks) + g) * paddedUnits));
     return padded;
 }
 } // namespace neural::aida

@@ -5,7 +5,8 @@
 #include <vector>
 
 // Vector kernels of the AIDA-X layer runtime. Every length handed to them is a multiple of
-// kAidaLanes (layers pad their buffers with zeros), so the kernels never run a scalar tail.
+// kAidaLanes (layers pad their buffers with zeros), so the kernels never run a scalar tail;
+// 8 floats suit both the 4-float baseline build and the 8-float AVX2 one.
 // An AVX2+FMA build of each kernel is chosen at run time where the processor has it.
 namespace neural
 {
@@ -38,9 +39,9 @@ void lstmUpdate(float* gates, float* cell, float* hidden, int width) noexcept;
 // Reset-after GRU: inputGates = Wx + b_in and hiddenGates = Uh + b_rec, each [z | r | h].
 void gruUpdate(const float* inputGates, const float* hiddenGates, float* hidden, int width) noexcept;
 
-// Copies a [rows][gateCount·units] matrix into rows of gateCount blocks of aidaPadded(units)
-// columns each, zeros in the padding: the layout the recurrent layers hand to the kernels.
-Buffer padGateColumns(const std::vector<float>& matrix, int rows, int gateCount, int units);
+// Copies a [rows][blocks·units] matrix into rows of `blocks` blocks of aidaPadded(units) columns
+// each, zeros in the padding: the layout the layers hand to the kernels (one block per gate).
+Buffer padColumnBlocks(const std::vector<float>& matrix, int rows, int blocks, int units);
 
 // One build of the kernels above.
 struct KernelSet

@@ -8,8 +8,8 @@ namespace neural
 {
 AidaLstm::AidaLstm(int in, int units, const std::vector<float>& kernel, const std::vector<float>& recurrent,
                    const std::vector<float>& biasValues)
-    : AidaLayer(in, units), paddedUnits(aidaPadded(units)), inputRows(aida::padGateColumns(kernel, in, 4, units)),
-      recurrentRows(aida::padGateColumns(recurrent, units, 4, units)), bias(aida::padGateColumns(biasValues, 1, 4, units)),
+    : AidaLayer(in, units), paddedUnits(aidaPadded(units)), inputRows(aida::padColumnBlocks(kernel, in, 4, units)),
+      recurrentRows(aida::padColumnBlocks(recurrent, units, 4, units)), bias(aida::padColumnBlocks(biasValues, 1, 4, units)),
       gates(bias.size(), 0.0f), cell(static_cast<size_t>(paddedUnits), 0.0f),
       hidden(static_cast<size_t>(paddedUnits), 0.0f)
 {
