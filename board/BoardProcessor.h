@@ -1,7 +1,12 @@
 #pragma once
 
+#include "board/ChainSwitch.h"
+#include "board/EngineFade.h"
 #include "board/EngineSpec.h"
+#include "board/OutputLimiter.h"
+#include "board/TunerDetector.h"
 #include "engines/EngineAdapter.h"
+#include "galdris/DryDelay.h"
 #include "galdris/GaldrisProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,6 +14,8 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // The audio processor of the whole pedalboard, the same class in the standalone program and
 // in the VST3 plug-in. It owns the eight effect engines and the amp-capture pedal.
@@ -22,7 +29,9 @@ public:
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 4.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -48,9 +57,18 @@ public:
     bool isMicMuted() const;
     juce::String highGainNames() const;
 
-    // Tuner (message thread).
+    // Chain order and pins (message thread).
+    void getChainOrder(int out[8]) const;
+    int engineAtPosition(int position) const;
+    void setChainOrder(const int order[8]);
+    bool isPinned(int kind) const;
+    void setPinned(int kind, bool on);
+
+    // Tuner (message thread; readTuner from any thread but the audio thread).
     void setTunerActive(bool active);
     void setTuningPreset(int index);
+    int getTuningIndex() const { return tuningIndex; }
+    TunerReading readTuner() const;
 
     // "board.settings", opened on first use (message thread).
     juce::PropertiesFile& getSettings();
@@ -58,19 +76,64 @@ public:
 
     bool isInPluginHost() const { return inPluginHost; }
 
+    // One pedal kind for one block, in place: the engage fade when it stands in the chain,
+    // else one drain step.
+    void processEngine(int kind, float* left, float* right, int n, bool inChain) noexcept;
+
+    // Test seams: replace one kind's engine, and look at the slot and switch records.
+    void setAdapterForTesting(int kind, std::unique_ptr<quorvane_engines::EngineAdapter> adapter);
+    const EngineFade& fadeForTesting(int kind) const { return fades[static_cast<size_t>(kind)]; }
+    const ChainSwitch& chainSwitchForTesting() const { return chainSwitch; }
+    TunerDetector& tunerForTesting() { return tuner; }
+    float masterGainForTesting() const { return masterGain; }
+    float tunerMuteGainForTesting() const { return tunerMuteGain; }
+
     juce::AudioProcessorValueTreeState parameters;
     std::unique_ptr<galdris::GaldrisProcessor> galdrisProcessor;
 
 private:
+    // What the two chain passes of one block share.
+    struct PassContext
+    {
+        ChainSwitch::Order order;
+        bool amp;
+        float* left;
+        float* right;
+        int n;
+        std::array<bool, kNumEngines> ran;
+    };
+
     void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged(juce::AudioProcessor* source, const juce::AudioProcessorListener::ChangeDetails& details) override;
+    void audioProcessorChanged(juce::AudioProcessor* source,
+                               const juce::AudioProcessorListener::ChangeDetails& details) override;
+
+    void runChainPass(PassContext& context, bool preAmp) noexcept;
+    ChainSwitch::Order blockOrder() const noexcept;
+    float masterTarget() const noexcept;
+    bool isEngaged(int kind) const noexcept;
+    std::array<float, 3> knobTargets(int kind) const noexcept;
+    void feedTuner(const juce::AudioBuffer<float>& buffer, int inputs, int n) noexcept;
+    void ensureScratch(int n);
+    EngineScratch scratch() noexcept;
 
     bool inPluginHost = false;
-
+    // Guards the pins against a host saving the state on another thread; never the audio thread.
+    mutable std::mutex stateLock;
+    juce::String pinned { "00000000" };
+    DryDelay bypassDelay; // the host-bypassed board stays aligned with its reported latency
+    DryDelay chainDelay;
+    DryDelay dryDelay;
+    juce::AudioBuffer<float> chainDelayFeed;
+    juce::MidiBuffer noMidi;
+    TunerDetector tuner;
     std::atomic<bool> tunerActive { false };
     std::atomic<bool> builtInMic { false };
     std::atomic<bool> micOverride { false };
     std::atomic<int> tunerGeneration { 0 };
+    int tunerGenerationSeen = 0;
+    float tunerMuteGain = 1.0f;
+    std::vector<float> tunerScratch;
+    std::vector<float> silence;
     int tuningIndex = 0;
     std::unique_ptr<juce::PropertiesFile> settings;
 
@@ -79,9 +142,16 @@ private:
     std::array<std::atomic<float>*, kNumEngines> engagedValues {};
     std::array<std::atomic<float>*, kNumEngines> positionValues {};
     std::atomic<float>* masterValue = nullptr;
+    float masterGain = 1.0f;
+    OutputLimiter limiter;
+    std::array<EngineFade, kNumEngines> fades {};
+    juce::AudioBuffer<float> dryCopy;
+    juce::AudioBuffer<float> engineOut;
+    juce::AudioBuffer<float> engineFeed;
 
     double sampleRate = 48000.0;
     int blockSize = 512;
+    ChainSwitch chainSwitch;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BoardProcessor)
 };

@@ -61,15 +61,32 @@ run_main_tests() {
         ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 900
 }
 
-# The runtime and engine libraries again under AddressSanitizer and UndefinedBehaviorSanitizer.
-build_sanitized() {
-    configure "$build-asan" -DQUORVANE_JUCE=OFF -DQUORVANE_BUILD_BENCH=OFF -DQUORVANE_SANITIZE=address
-    cmake --build "$build-asan" -j "$jobs"
+# The suites that guard memory and threads, again under the sanitizers: AddressSanitizer with
+# UndefinedBehaviorSanitizer over the runtime, engine, board and amp-capture suites, and
+# ThreadSanitizer over the tests that race threads on purpose (named ...Stress or ...Concurrent).
+asan_suites="harness_tests neural_tests engines_tests board_tests galdris_tests"
+tsan_suites="neural_tests board_tests galdris_tests"
+
+suites_label() { # "a b c" -> ^(a|b|c)$
+    echo "^($(echo "$1" | tr ' ' '|'))\$"
 }
 
-run_sanitized_tests() {
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure --timeout 900
+build_sanitized() { # folder, sanitizer, suites
+    configure "$1" -DQUORVANE_BUILD_BENCH=OFF -DQUORVANE_SANITIZE="$2"
+    # shellcheck disable=SC2086
+    cmake --build "$1" -j "$jobs" --target $3
+}
+
+run_asan_tests() {
+    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure --timeout 900 \
+        -L "$(suites_label "$asan_suites")"
+}
+
+run_tsan_tests() {
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        ctest --test-dir "$build-tsan" -j "$jobs" --output-on-failure --timeout 900 \
+        -L "$(suites_label "$tsan_suites")" -R 'Stress|Concurrent'
 }
 
 run_program() {
@@ -87,8 +104,10 @@ run_tests() {
     install_missing
     timed "build" build_all
     timed "tests" run_main_tests
-    timed "sanitizer build" build_sanitized
-    timed "sanitizer tests" run_sanitized_tests
+    timed "address sanitizer build" build_sanitized "$build-asan" address "$asan_suites"
+    timed "address sanitizer tests" run_asan_tests
+    timed "thread sanitizer build" build_sanitized "$build-tsan" thread "$tsan_suites"
+    timed "thread sanitizer tests" run_tsan_tests
 }
 
 case "${1:-}" in

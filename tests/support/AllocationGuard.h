@@ -37,5 +37,7 @@ std::int64_t allocationsOnThisThread();
         quorvane_test::AllocationGuard quorvaneAllocationGuard_;                                \
         statement;                                                                              \
         if (quorvane_test::AllocationGuard::counts())                                           \
+        {                                                                                       \
             EXPECT_EQ(quorvaneAllocationGuard_.count(), 0) << "allocated in: " #statement;      \
+        }                                                                                       \
     } while (false)
