@@ -97,6 +97,11 @@ std::int32_t measureResamplerLatency(double modelRate, double hostRate, StreamRe
 {
     StreamResampler resampler(modelRate);
     resampler.prepare(hostRate, probeBlock);
+    // A delay past the end of the probe (a very low model rate on a very high host rate) cannot
+    // be found in it; the peak search would settle on the pre-ringing instead.
+    if (resampler.designLatency() >= probeBlock * probeBlocks - impulseAt)
+        return resampler.designLatency();
+
     std::vector<float> input(probeBlock * probeBlocks, 0.0f);
     input[impulseAt] = 1.0f;
     std::vector<float> output(input.size(), 0.0f);

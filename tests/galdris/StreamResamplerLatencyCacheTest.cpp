@@ -54,4 +54,13 @@ TEST(StreamResamplerLatencyCache, ImpulseWithoutOutputFallsBackToTheDesignLatenc
         EXPECT_EQ(galdris::detail::measureResamplerLatency(model, host, silent), reference.designLatency());
     }
 }
+TEST(StreamResamplerLatencyCache, DelayBeyondTheProbeIsTheDesignLatency)
+{
+    // A 22.05 kHz model on a 384 kHz host delays by more than the 1024 samples the probe
+    // watches after its impulse.
+    galdris::StreamResampler reference(22050);
+    reference.prepare(384000, 256);
+    ASSERT_GE(reference.designLatency(), 1024);
+    EXPECT_EQ(galdris::measuredResamplerLatency(22050, 384000), reference.designLatency());
+}
 } // namespace
