@@ -22,6 +22,9 @@ inline constexpr std::int64_t maxArrays = 256;
 inline constexpr std::int64_t maxLayers = 256;
 inline constexpr std::int64_t maxLstmLayers = 64;
 inline constexpr std::int64_t maxLstmHidden = 4096;
+// The history rings of a convolutional network, in floats (256 MiB; the standard shape takes
+// 0.1 MiB): only a hostile file needs more.
+inline constexpr std::int64_t maxStateFloats = std::int64_t{1} << 26;
 
 // "Weight mismatch: <architecture> config out of range (<detail>)"
 [[noreturn]] void outOfRange(const std::string& architecture, const std::string& detail);

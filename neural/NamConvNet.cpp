@@ -11,7 +11,6 @@ namespace neural
 {
 namespace
 {
-constexpr int chunkSamples = 64;
 constexpr int kernelSize = 2;
 } // namespace
 
@@ -27,15 +26,19 @@ std::unique_ptr<NamNetwork> NamConvNet::build(const nlohmann::json& config, std:
     const NamActivation act = namconfig::activation(config, "activation", where);
 
     std::int64_t receptive = 0;
+    std::int64_t state = 0;               // floats of the history rings
     std::int64_t expected = channels + 1; // the head
     for (std::size_t b = 0; b < dilations.size(); ++b)
     {
         const std::int64_t inputs = b == 0 ? 1 : channels;
         receptive += (kernelSize - 1) * dilations[b];
+        state += 2 * ((kernelSize - 1) * dilations[b] + namRingChunk) * (b == 0 ? 1 : namPaddedRows(static_cast<int>(channels)));
         expected += channels * inputs * kernelSize + (batchnorm ? 4 * channels + 1 : channels);
     }
     if (receptive > maxReceptiveField)
         outOfRange(arch, "receptive field " + std::to_string(receptive));
+    if (state > maxStateFloats)
+        outOfRange(arch, "history of " + std::to_string(state) + " floats");
     if (static_cast<std::int64_t>(weights.size()) != expected)
         countMismatch(arch, expected, weights.size());
 
@@ -93,8 +96,6 @@ NamConvNet::NamConvNet(double expectedSampleRate, const NamKernels& k, int c, Na
     : NamNetwork(expectedSampleRate), kernels(k), channels(c), rows(namPaddedRows(c)), activation(a)
 {
 }
-
-int NamConvNet::chunkLimit(int maxBlock) const { return std::min(maxBlock, chunkSamples); }
 
 void NamConvNet::allocate(int maxChunk)
 {

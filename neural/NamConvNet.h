@@ -32,7 +32,7 @@ private:
     NamConvNet(double expectedSampleRate, const NamKernels& kernels, int channels, NamActivation activation);
 
     void allocate(int maxChunk) override;
-    int chunkLimit(int maxBlock) const override;
+    int chunkLimit() const override { return namRingChunk; }
     void restoreFileState() noexcept override;
     std::int64_t settlingSamples() const override { return receptiveField; }
     void captureSettledState() override;

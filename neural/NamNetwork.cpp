@@ -17,7 +17,7 @@ constexpr double rateWhenUnknown = 48000.0;
 void NamNetwork::reset(double sampleRate, int maxBlock)
 {
     maxBlockSize = std::max(1, maxBlock);
-    chunk = std::max(1, std::min(maxBlockSize, chunkLimit(maxBlockSize)));
+    chunk = std::max(1, std::min(maxBlockSize, chunkLimit()));
     allocate(chunk);
     silence.assign(static_cast<std::size_t>(chunk), 0.0f);
     settled = false;

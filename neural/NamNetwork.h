@@ -51,11 +51,10 @@ public:
 protected:
     explicit NamNetwork(double expectedSampleRate) : expectedRate(expectedSampleRate) {}
 
-    // Sizes every buffer for chunks of up to maxChunk samples; chunkLimit() may cap the chunks.
+    // Sizes every buffer for chunks of up to maxChunk samples (min(maxBlock, chunkLimit())).
     virtual void allocate(int maxChunk) = 0;
-    // The largest chunk processChunk takes for a given maxBlock (small chunks keep the working
-    // set in the first-level cache).
-    virtual int chunkLimit(int maxBlock) const { return maxBlock; }
+    // The largest chunk processChunk takes, whatever maxBlock is: longer blocks are split.
+    virtual int chunkLimit() const { return 4096; }
     // The state the file gives (zeros, or the LSTM's initial states).
     virtual void restoreFileState() noexcept = 0;
     // Silence samples that settle the network for sure, or -1 to feed silence until the output

@@ -11,6 +11,10 @@
 
 namespace neural
 {
+// The convolutional networks process chunks of at most this many samples, which keeps every
+// layer's working set in the first-level cache; their rings are sized for it.
+inline constexpr int namRingChunk = 64;
+
 template <typename T>
 struct NamAlignedAllocator
 {

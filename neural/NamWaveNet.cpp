@@ -12,8 +12,6 @@ namespace neural
 {
 namespace
 {
-// Chunks of up to this many samples keep every layer's working set in the first-level cache.
-constexpr int chunkSamples = 64;
 
 [[noreturn]] void inconsistent(const std::string& detail)
 {
@@ -59,6 +57,7 @@ std::unique_ptr<NamNetwork> NamWaveNet::build(const nlohmann::json& config, std:
 
     std::vector<ArrayShape> shapes;
     std::int64_t receptive = 0;
+    std::int64_t state = 0;    // floats of the history rings
     std::int64_t expected = 1; // the trailing head scale
     for (std::size_t a = 0; a < list.size(); ++a)
     {
@@ -92,10 +91,13 @@ std::unique_ptr<NamNetwork> NamWaveNet::build(const nlohmann::json& config, std:
         for (const int d : s.dilations)
         {
             receptive += (s.kernel - 1) * d;
+            state += 2 * ((s.kernel - 1) * d + namRingChunk) * namPaddedRows(static_cast<int>(s.channels));
             count += z * s.channels * s.kernel + z + z * s.condition + s.channels * s.channels + s.channels;
         }
         if (receptive > maxReceptiveField)
             outOfRange(arch, "receptive field " + std::to_string(receptive));
+        if (state > maxStateFloats)
+            outOfRange(arch, "history of " + std::to_string(state) + " floats");
         expected += count;
         shapes.push_back(std::move(s));
     }
@@ -194,8 +196,6 @@ std::unique_ptr<NamNetwork> NamWaveNet::build(const nlohmann::json& config, std:
 }
 
 NamWaveNet::NamWaveNet(double expectedSampleRate, const NamKernels& k) : NamNetwork(expectedSampleRate), kernels(k) {}
-
-int NamWaveNet::chunkLimit(int maxBlock) const { return std::min(maxBlock, chunkSamples); }
 
 void NamWaveNet::allocate(int maxChunk)
 {

@@ -52,7 +52,7 @@ private:
     NamWaveNet(double expectedSampleRate, const NamKernels& kernels);
 
     void allocate(int maxChunk) override;
-    int chunkLimit(int maxBlock) const override;
+    int chunkLimit() const override { return namRingChunk; }
     void restoreFileState() noexcept override;
     std::int64_t settlingSamples() const override { return receptiveField; }
     void captureSettledState() override;

@@ -193,6 +193,13 @@ TEST(NamBuilder, SizesOutOfRangeAreWeightMismatchesOfTheirConfig)
          }},
         {"no layer arrays", [](json& c) { c["layers"] = json::array(); }},
         {"receptive field beyond 2^20", [](json& c) { c["layers"][0]["dilations"] = std::vector<int>(9, 65536); }},
+        {"a history beyond 256 MiB", [](json& c) {
+             c["layers"][1]["channels"] = 256;
+             c["layers"][0]["head_size"] = 256;
+             c["layers"][1]["input_size"] = 16;
+             c["layers"][1]["dilations"] = std::vector<int>(8, 65536);
+             c["layers"][1]["kernel_size"] = 2;
+         }},
     };
     for (const auto& c : waveNetCases)
     {

@@ -43,6 +43,18 @@ TEST(NamNetwork, ProcessAllocatesNothingForAnyBlockSize)
     }
 }
 
+TEST(NamNetwork, AHugeMaxBlockCostsNoHugeBuffers)
+{
+    for (const auto& model : nam_test::goldenModels())
+    {
+        auto network = nam_test::buildFixture(model);
+        network->reset(48000.0, 1 << 30); // buffers are sized for the network's own chunk limit
+        EXPECT_EQ(network->maxBlock(), 1 << 30);
+        const auto output = nam_test::render(*network, input(), {50000});
+        EXPECT_LE(nam_test::maxAbsDifference(output, golden(model)), 1e-4) << model;
+    }
+}
+
 TEST(NamNetwork, ProcessBeforeResetWritesSilence)
 {
     auto network = nam_test::buildFixture("wavenet_tiny");
