@@ -172,7 +172,7 @@ TEST(NamNetwork, PrewarmLengths)
         }
 }
 
-TEST(NamNetwork, SeparateNetworksRunOnSeparateThreadsAtOnce)
+TEST(NamNetwork, SeparateNetworksRunOnSeparateThreadsConcurrent)
 {
     const std::vector<std::string> models = {"standard", "lstm_2x8", "convnet_bn", "wavenet_gated", "standard"};
     std::vector<std::vector<float>> outputs(models.size());
