@@ -1,9 +1,12 @@
 #include "engines/EngineAdapter.h"
 #include "engines/DorneEngine.h"
+#include "engines/FremolaEngine.h"
 #include "engines/GenericAdapter.h"
 #include "engines/LumiskaEngine.h"
 #include "engines/NiskEngine.h"
+#include "engines/QuenEngine.h"
 #include "engines/RavoltAdapter.h"
+#include "engines/SelmEngine.h"
 #include "engines/TolvaEngine.h"
 
 #include <algorithm>
@@ -41,9 +44,9 @@ std::unique_ptr<EngineAdapter> makeEngineAdapter(int kind)
         case 2: return std::make_unique<GenericAdapter<quorvane::LumiskaEngine>>();
         case 3: return std::make_unique<GenericAdapter<quorvane::TolvaEngine>>();
         case 4: return std::make_unique<GenericAdapter<quorvane::NiskEngine>>();
-        case 5: return std::make_unique<PassThroughAdapter>(); // Fremola: stand-in
-        case 6: return std::make_unique<PassThroughAdapter>(); // Quen: stand-in
-        case 7: return std::make_unique<PassThroughAdapter>(); // Selm: stand-in
+        case 5: return std::make_unique<GenericAdapter<quorvane::FremolaEngine>>();
+        case 6: return std::make_unique<GenericAdapter<quorvane::QuenEngine>>();
+        case 7: return std::make_unique<GenericAdapter<quorvane::SelmEngine>>();
         default: return nullptr;
     }
 }

@@ -4,12 +4,15 @@
 #include "engines/MakeupGrid.h"
 #include "engines/MakeupGridData.h"
 #include "engines/NiskEngine.h"
+#include "engines/QuenEngine.h"
+#include "engines/SelmEngine.h"
 #include "engines/TolvaEngine.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -43,7 +46,56 @@ double wholePeriods(double periodSeconds, double atLeastSeconds)
     return std::ceil(atLeastSeconds / periodSeconds - 1e-9) * periodSeconds;
 }
 
-template <class Engine>
+double fixedWarmUp(Knobs)
+{
+    return kWarmUpSeconds;
+}
+
+// Echoes of the warm-up's start must have died to this amplitude before the measurement.
+constexpr double kFeedbackSettled = 1e-4;
+
+// Warm-up of an engine whose feedback loop has gain `loopGain` per `loopSeconds`.
+double feedbackWarmUp(double loopGain, double loopSeconds)
+{
+    const double loops = loopGain > 0.0 ? std::ceil(std::log(kFeedbackSettled) / std::log(loopGain)) : 0.0;
+    return kWarmUpSeconds + loopSeconds * (loops + 1.0);
+}
+
+// The periodic multitone, sample after sample.
+class MultitoneSource
+{
+public:
+    float next() noexcept { return stimulusSample(n++); }
+
+private:
+    long long n = 0;
+};
+
+// Broadband noise for the echo engines, where the periodic multitone would meet its own
+// echoes in step and measure their comb rather than their loudness: uniform white noise from
+// a fixed seed, high-passed at 80 Hz and low-passed twice at 3 kHz, a guitar's spectrum.
+class NoiseSource
+{
+public:
+    float next() noexcept
+    {
+        state = state * 1664525u + 1013904223u; // the same sequence on every platform
+        const double white = static_cast<double>(state >> 8) / 8388608.0 - 1.0;
+        highPass = highPassPole * highPass + white - previous;
+        previous = white;
+        lowPass1 += (highPass - lowPass1) * lowPassK;
+        lowPass2 += (lowPass1 - lowPass2) * lowPassK;
+        return static_cast<float>(lowPass2);
+    }
+
+private:
+    std::uint32_t state = 12345u;
+    double previous = 0.0, highPass = 0.0, lowPass1 = 0.0, lowPass2 = 0.0;
+    const double highPassPole = std::exp(-2.0 * M_PI * 80.0 / kMeasureRate);
+    const double lowPassK = 1.0 - std::exp(-2.0 * M_PI * 3000.0 / kMeasureRate);
+};
+
+template <class Engine, double (*warmUpSeconds)(Knobs) = fixedWarmUp, class Source = MultitoneSource>
 double renderPowerRatio(Knobs knobs, double seconds)
 {
     Engine engine;
@@ -52,15 +104,16 @@ double renderPowerRatio(Knobs knobs, double seconds)
     constexpr int block = 512;
     engine.prepare(kMeasureRate, block);
 
-    const auto warmUp = static_cast<long long>(std::llround(kWarmUpSeconds * kMeasureRate));
+    const auto warmUp = static_cast<long long>(std::llround(warmUpSeconds(knobs) * kMeasureRate));
     const auto total = warmUp + static_cast<long long>(std::llround(seconds * kMeasureRate));
     std::array<float, block> in{}, outL{}, outR{};
+    Source source;
     double dryPower = 0.0, wetPower = 0.0;
     for (long long start = 0; start < total; start += block)
     {
         const int n = static_cast<int>(std::min<long long>(block, total - start));
         for (int i = 0; i < n; ++i)
-            in[static_cast<size_t>(i)] = stimulusSample(start + i);
+            in[static_cast<size_t>(i)] = source.next();
         engine.process(in.data(), in.data(), outL.data(), outR.data(), n);
         for (int i = 0; i < n; ++i)
         {
@@ -98,6 +151,44 @@ double niskSeconds(float c1)
     return wholePeriods(driftPeriod, std::max(voicePeriod, kMinimumSeconds));
 }
 
+// Quen: the loop gain is 0.95 x FEEDBACK per delay (below the 3200 Hz low-pass).
+double quenWarmUp(Knobs knobs)
+{
+    return feedbackWarmUp(0.95 * knobs.c2, (knobs.c1 * 760.0 + 40.0) * 0.001);
+}
+
+// Long enough for the noise's loudness to settle to a few hundredths of a decibel.
+constexpr double kNoiseSeconds = 8.0;
+
+double quenSeconds(float)
+{
+    return wholePeriods(1.0 / 0.6, kNoiseSeconds);
+}
+
+// Selm: the combs feed back 0.7 + 0.278 x DECAY per pass of the longest one (right channel).
+double selmWarmUp(Knobs knobs)
+{
+    const double longestComb = (SelmEngine::kCombLengths.back() + SelmEngine::kStereoSpread) / 44100.0;
+    return feedbackWarmUp(0.7 + 0.278 * knobs.c1, longestComb);
+}
+
+double selmSeconds(float)
+{
+    return wholePeriods(1.0 / 0.5, kNoiseSeconds);
+}
+
+// Selm's column is the wet amount min(1, 2 x MIX): the lattice is measured at MIX = u / 2,
+// where the dry part stays whole and the wet part has no boost.
+Knobs selmKnobsAt(float c1, float u, float v)
+{
+    return {c1, v, 0.5f * u};
+}
+
+float selmColumnOf(Knobs knobs)
+{
+    return SelmEngine::wetAmountOf(knobs.c3);
+}
+
 std::vector<GridEngine> makeGridEngines()
 {
     std::vector<GridEngine> engines;
@@ -113,6 +204,17 @@ std::vector<GridEngine> makeGridEngines()
                        0.0f, 6.23f, 2, {0.35f, 0.5f, 0.5f}, 4.23f, true, true, nullptr,
                        {{0, 0, 6, 6.21f}, {0, 0, 8, 4.71f}}, kNiskMakeupGrid, rateDepthAndThird,
                        niskSeconds, renderPowerRatio<NiskEngine>});
+    engines.push_back({"Quen", "kQuenMakeupGrid", "slices by TIME, rows FEEDBACK, columns MIX", QuenEngine::kGridSlices,
+                       QuenEngine::kGridSide, -7.45f, 3.40f, 2, {0.35f, 0.35f, 0.35f}, 2.12f, true,
+                       false, nullptr, {{0, 0, 16, 0.04f}, {0, 16, 16, -6.60f}}, kQuenMakeupGrid,
+                       rateDepthAndThird, quenSeconds, renderPowerRatio<QuenEngine, quenWarmUp, NoiseSource>});
+    // Selm is not a plain loudness measurement: the makeup stays exactly 1 up to DECAY
+    // 0.3125 (slices 0 to 5) and at the default knobs.
+    engines.push_back({"Selm", "kSelmMakeupGrid", "slices by DECAY, rows TONE, columns min(1, 2 x MIX)",
+                       SelmEngine::kGridSlices, SelmEngine::kGridSide, -9.165f, 0.0f, 3,
+                       {0.5f, 0.5f, 0.15f}, 0.0f, true, false, nullptr,
+                       {{16, 0, 16, -5.78f}, {16, 16, 16, -9.16f}}, kSelmMakeupGrid, selmKnobsAt,
+                       selmSeconds, renderPowerRatio<SelmEngine, selmWarmUp, NoiseSource>, selmColumnOf, 6, true, true});
     return engines;
 }
 
@@ -204,6 +306,11 @@ float GridEngine::c1OfSlice(int slice) const noexcept
     return static_cast<float>(slice) / static_cast<float>(slices - 1);
 }
 
+float GridEngine::columnOfKnobs(Knobs knobs) const noexcept
+{
+    return columnOf != nullptr ? columnOf(knobs) : knobs.c3;
+}
+
 float GridEngine::knobOfStep(int step) const noexcept
 {
     return static_cast<float>(step) / static_cast<float>(side - 1);
@@ -236,8 +343,34 @@ double measurePointDb(const GridEngine& engine, int slice, int row, int column)
     return -10.0 * std::log10(engine.renderPowerRatio(knobs, engine.measureSeconds(c1)));
 }
 
+std::array<double, 2> spreadPinErrors(const GridEngine& engine)
+{
+    std::array<double, 2> errors{};
+    for (size_t k = 0; k < 2 && k < engine.pins.size(); ++k)
+    {
+        const Pin& pin = engine.pins[k];
+        errors[k] = pin.dB - measurePointDb(engine, pin.slice, pin.row, pin.column);
+    }
+    return errors;
+}
+
+double spreadPinCorrection(const GridEngine& engine, const std::array<double, 2>& errors, int slice,
+                           int row, int column)
+{
+    const Pin& first = engine.pins[0];
+    const Pin& second = engine.pins[1];
+    const int fromSlice = engine.zeroSlices - 1;
+    const double sliceWeight =
+        std::clamp(static_cast<double>(slice - fromSlice) / (first.slice - fromSlice), 0.0, 1.0);
+    const double columnWeight = std::min(1.0, static_cast<double>(column) / first.column);
+    const double t = std::clamp(static_cast<double>(row - first.row) / (second.row - first.row), 0.0, 1.0);
+    return (errors[0] + (errors[1] - errors[0]) * t) * sliceWeight * columnWeight;
+}
+
 bool isMeasured(const GridEngine& engine, int slice, int row, int column) noexcept
 {
+    if (slice < engine.zeroSlices)
+        return false;
     if (slice == 0 && engine.verbatimSlice0 != nullptr)
         return false;
     if (column == 0 && engine.dryFirstColumn)
@@ -250,6 +383,8 @@ std::vector<float> finishedSlice(const GridEngine& engine, int slice,
 {
     const int side = engine.side;
     std::vector<float> values(static_cast<size_t>(engine.sliceValues()), 0.0f);
+    if (slice < engine.zeroSlices)
+        return values;
     std::vector<int> todo;
     for (int index = 0; index < engine.sliceValues(); ++index)
         if (isMeasured(engine, slice, index / side, index % side))
@@ -276,8 +411,19 @@ std::vector<float> finishedSlice(const GridEngine& engine, int slice,
         std::copy(engine.verbatimSlice0, engine.verbatimSlice0 + engine.sliceValues(), values.begin());
         return values;
     }
-    for (int row = 0; row < side; ++row)
-        applyRowPins(engine, slice, row, values.data() + row * side);
+    if (engine.spreadPins && engine.pins.size() == 2)
+    {
+        const auto errors = spreadPinErrors(engine);
+        for (int index = 0; index < engine.sliceValues(); ++index)
+            values[static_cast<size_t>(index)] += static_cast<float>(
+                spreadPinCorrection(engine, errors, slice, index / side, index % side));
+        for (const Pin& pin : engine.pins)
+            if (pin.slice == slice)
+                values[static_cast<size_t>(pin.row * side + pin.column)] = pin.dB;
+    }
+    else
+        for (int row = 0; row < side; ++row)
+            applyRowPins(engine, slice, row, values.data() + row * side);
     if (slice > 0 && engine.rateFreeFirstRow)
         std::copy(firstRow.begin(), firstRow.begin() + side, values.begin());
     for (float& value : values)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <vector>
 
 // Measurement behind the makeup-gain grids: each lattice point of an engine's stack is the dB
@@ -44,7 +45,20 @@ struct GridEngine
     // Output power over dry power at unity makeup (both channels summed).
     double (*renderPowerRatio)(Knobs knobs, double seconds);
 
+    // Column u of a knob setting; null means u = c3.
+    float (*columnOf)(Knobs knobs) = nullptr;
+    // Slices below this one are exactly 0 dB throughout and are not measured.
+    int zeroSlices = 0;
+    // The lattice points under the default knobs' lookup are set to the anchor itself, so
+    // the default knobs give it exactly rather than to the rounding step.
+    bool exactAnchor = false;
+    // The pins (two, on one column of one slice, the first on the lower row) correct the
+    // whole stack rather than their rows: their corrections, linear between their rows, fade
+    // in from the dry column to theirs and from the last zero slice to theirs.
+    bool spreadPins = false;
+
     int sliceValues() const noexcept { return side * side; }
+    float columnOfKnobs(Knobs knobs) const noexcept;
     int values() const noexcept { return slices * side * side; }
     float c1OfSlice(int slice) const noexcept;
     float knobOfStep(int step) const noexcept;
@@ -57,12 +71,20 @@ const GridEngine* findGridEngine(const char* name);
 // The fixed test stimulus at 48 kHz, periodic in one second: a multitone of 32 partials over
 // 80 Hz to 6 kHz whose levels make the measurement reproduce the Lumiska slice and the
 // Tolva and Nisk corners given with the design. The loudness measure is the plain power over the whole measurement.
+// The echo engines (Quen, Selm) are measured with broadband noise from a fixed seed instead:
+// a periodic stimulus would meet its own echoes in step.
 constexpr double kMeasureRate = 48000.0;
 constexpr int kStimulusPeriod = 48000;
 float stimulusSample(long long n) noexcept;
 
 // The trim in dB of one lattice point, before pinning, clamping and rounding.
 double measurePointDb(const GridEngine& engine, int slice, int row, int column);
+
+// For an engine with spread pins: each pin's value minus its measurement, and the correction
+// those two errors give at a lattice point.
+std::array<double, 2> spreadPinErrors(const GridEngine& engine);
+double spreadPinCorrection(const GridEngine& engine, const std::array<double, 2>& errors, int slice,
+                           int row, int column);
 
 // Whether the generator measures this point (true) or takes it from a rule: the dry column,
 // the rate-free first row of slices after the first, or the verbatim slice.

@@ -10,4 +10,8 @@ extern const float kLumiskaMakeupGrid[5 * 9 * 9];
 extern const float kTolvaMakeupGrid[5 * 17 * 17];
 // Nisk: 9 slices of 9 x 9, slices by RATE, rows DEPTH, columns MIX.
 extern const float kNiskMakeupGrid[9 * 9 * 9];
+// Quen: 3 slices of 17 x 17, slices by TIME, rows FEEDBACK, columns MIX.
+extern const float kQuenMakeupGrid[3 * 17 * 17];
+// Selm: 17 slices of 17 x 17, slices by DECAY, rows TONE, columns min(1, 2 x MIX).
+extern const float kSelmMakeupGrid[17 * 17 * 17];
 } // namespace quorvane

@@ -21,8 +21,7 @@ float fitAnchor(const GridEngine& engine, std::vector<float>& stack)
 {
     const Knobs d = engine.defaults;
     // The default point's place in the lattice: slices by c1, rows v = c2, columns u.
-    // Every served engine has u = c3; the inverse of knobsAt for the others comes with them.
-    const float u = d.c3, v = d.c2;
+    const float u = engine.columnOfKnobs(d), v = d.c2;
     const int steps = engine.slices - 1;
     const int lower = std::min(static_cast<int>(d.c1 * static_cast<float>(steps)), steps - 1);
     const float rowCentre = v * static_cast<float>(engine.side - 1);
@@ -57,6 +56,22 @@ float fitAnchor(const GridEngine& engine, std::vector<float>& stack)
             fine[i] = std::clamp(fine[i] + amount * bump[i], engine.minDb, engine.maxDb);
             stack[i] = roundTo(fine[i], engine.decimals);
         }
+        reached = lookupStackDb(engine, stack.data(), d.c1, u, v);
+    }
+    if (engine.exactAnchor)
+    {
+        // The bump has brought the points under the lookup near the anchor; setting each one
+        // that carries weight there to it makes the lookup give the anchor exactly.
+        const float sliceFraction = d.c1 * static_cast<float>(steps) - static_cast<float>(lower);
+        const int row = std::min(static_cast<int>(rowCentre), engine.side - 2);
+        const int column = std::min(static_cast<int>(columnCentre), engine.side - 2);
+        const bool nextSlice = sliceFraction > 0.0f;
+        const bool nextRow = rowCentre - static_cast<float>(row) > 0.0f;
+        const bool nextColumn = columnCentre - static_cast<float>(column) > 0.0f;
+        for (int slice = lower; slice <= lower + (nextSlice ? 1 : 0); ++slice)
+            for (int r = row; r <= row + (nextRow ? 1 : 0); ++r)
+                for (int c = column; c <= column + (nextColumn ? 1 : 0); ++c)
+                    stack[static_cast<size_t>((slice * engine.side + r) * engine.side + c)] = engine.anchorDb;
         reached = lookupStackDb(engine, stack.data(), d.c1, u, v);
     }
     return reached;

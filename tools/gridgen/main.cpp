@@ -211,7 +211,7 @@ int main(int argc, char** argv)
                         measurePointDb(engine, pin.slice, pin.row, pin.column), pin.dB);
         auto stack = generateStack(engine, options.threads);
         const float before = lookupStackDb(engine, stack.data(), engine.defaults.c1,
-                                           engine.defaults.c3, engine.defaults.c2);
+                                           engine.columnOfKnobs(engine.defaults), engine.defaults.c2);
         const float reached = fitAnchor(engine, stack);
         std::printf("  default knobs: %.3f dB measured, %.3f dB after the fit (anchor %.2f)\n",
                     before, reached, engine.anchorDb);
