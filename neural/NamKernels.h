@@ -70,6 +70,9 @@ struct NamKernels
     // act(z[r]) · sigmoid(z[rows + r]); accumulate (rows × columns, contiguous) += that.
     void (*gate)(NamActivation activation, float* z, int rows, int ld, int columns,
                  float* accumulate);
+    // One LSTM step over hiddenPadded units (a multiple of namRowPadding); z holds the gate
+    // pre-activations [i | f | o | g], each hiddenPadded long. Updates cell and hidden in place.
+    void (*lstmCell)(const float* z, int hiddenPadded, float* cell, float* hidden);
 };
 
 // The kernel set for a path (Best is decided once, from the processor's features).

@@ -10,13 +10,13 @@ namespace neural
 {
 namespace
 {
-// The file's gate order is i, f, g, o; stored as i, f, o, g so one sigmoid pass covers 3H rows.
-int storedRow(int fileRow, int hidden)
+// The file's gate order is i, f, g, o; stored as i, f, o, g, each gate padded to whole vectors.
+std::size_t storedRow(int fileRow, int hidden, int hiddenPadded)
 {
     const int gate = fileRow / hidden;
     const int index = fileRow % hidden;
     static constexpr int storedGate[4] = {0, 1, 3, 2};
-    return storedGate[gate] * hidden + index;
+    return static_cast<std::size_t>(storedGate[gate] * hiddenPadded + index);
 }
 } // namespace
 
@@ -47,6 +47,7 @@ std::unique_ptr<NamNetwork> NamLstm::build(const nlohmann::json& config, std::sp
     std::unique_ptr<NamLstm> network(new NamLstm(expectedSampleRate, kernels, h));
     WeightCursor cursor(weights);
     const int rows = network->rows;
+    const int hp = network->hiddenPadded;
     for (std::int64_t l = 0; l < layerCount; ++l)
     {
         Layer layer;
@@ -55,7 +56,7 @@ std::unique_ptr<NamNetwork> NamLstm::build(const nlohmann::json& config, std::sp
         layer.hiddenWeights.assign(static_cast<std::size_t>(h) * static_cast<std::size_t>(rows), 0.0f);
         for (int r = 0; r < 4 * h; ++r)
         {
-            const auto row = static_cast<std::size_t>(storedRow(r, h));
+            const std::size_t row = storedRow(r, h, hp);
             for (int j = 0; j < layer.inputs; ++j)
                 layer.inputWeights[static_cast<std::size_t>(j) * static_cast<std::size_t>(rows) + row] = cursor.next();
             for (int j = 0; j < h; ++j)
@@ -63,11 +64,11 @@ std::unique_ptr<NamNetwork> NamLstm::build(const nlohmann::json& config, std::sp
         }
         layer.bias.assign(static_cast<std::size_t>(rows), 0.0f);
         for (int r = 0; r < 4 * h; ++r)
-            layer.bias[static_cast<std::size_t>(storedRow(r, h))] = cursor.next();
-        layer.fileHidden.resize(static_cast<std::size_t>(h));
-        cursor.read(layer.fileHidden.data(), layer.fileHidden.size());
-        layer.fileCell.resize(static_cast<std::size_t>(h));
-        cursor.read(layer.fileCell.data(), layer.fileCell.size());
+            layer.bias[storedRow(r, h, hp)] = cursor.next();
+        layer.fileHidden.assign(static_cast<std::size_t>(hp), 0.0f);
+        cursor.read(layer.fileHidden.data(), static_cast<std::size_t>(h));
+        layer.fileCell.assign(static_cast<std::size_t>(hp), 0.0f);
+        cursor.read(layer.fileCell.data(), static_cast<std::size_t>(h));
         layer.hidden = layer.fileHidden;
         layer.cell = layer.fileCell;
         network->layers.push_back(std::move(layer));
@@ -80,14 +81,14 @@ std::unique_ptr<NamNetwork> NamLstm::build(const nlohmann::json& config, std::sp
 }
 
 NamLstm::NamLstm(double expectedSampleRate, const NamKernels& k, int hidden)
-    : NamNetwork(expectedSampleRate), kernels(k), hiddenSize(hidden), rows(namPaddedRows(4 * hidden))
+    : NamNetwork(expectedSampleRate), kernels(k), hiddenSize(hidden), hiddenPadded(namPaddedRows(hidden)),
+      rows(4 * hiddenPadded)
 {
 }
 
 void NamLstm::allocate(int)
 {
     gates.assign(static_cast<std::size_t>(rows), 0.0f);
-    cellTanh.assign(static_cast<std::size_t>(hiddenSize), 0.0f);
     for (auto& layer : layers)
     {
         layer.settledHidden = layer.fileHidden;
@@ -125,7 +126,6 @@ void NamLstm::restoreSettledState() noexcept
 void NamLstm::processChunk(const float* in, float* out, int n) noexcept
 {
     const int h = hiddenSize;
-    const auto hs = static_cast<std::size_t>(h);
     for (int t = 0; t < n; ++t)
     {
         const float* input = in + t;
@@ -134,23 +134,13 @@ void NamLstm::processChunk(const float* in, float* out, int n) noexcept
             const NamMatSource sources[2] = {{layer.inputWeights.data(), input, layer.inputs, 1},
                                              {layer.hiddenWeights.data(), layer.hidden.data(), h, 1}};
             kernels.matMul({gates.data(), rows, rows, 1, layer.bias.data(), nullptr, 0, sources, 2});
-            kernels.activate(NamActivation::Sigmoid, gates.data(), 3 * hs, nullptr);
-            kernels.activate(NamActivation::Tanh, gates.data() + 3 * hs, hs, nullptr);
-            const float* inputGate = gates.data();
-            const float* forgetGate = inputGate + hs;
-            const float* outputGate = forgetGate + hs;
-            const float* cellInput = outputGate + hs;
-            for (std::size_t i = 0; i < hs; ++i)
-                cellTanh[i] = layer.cell[i] = forgetGate[i] * layer.cell[i] + inputGate[i] * cellInput[i];
-            kernels.activate(NamActivation::Tanh, cellTanh.data(), hs, nullptr);
-            for (std::size_t i = 0; i < hs; ++i)
-                layer.hidden[i] = outputGate[i] * cellTanh[i];
+            kernels.lstmCell(gates.data(), hiddenPadded, layer.cell.data(), layer.hidden.data());
             input = layer.hidden.data();
         }
         float y = headBias;
-        const std::vector<float>& last = layers.back().hidden;
-        for (std::size_t i = 0; i < hs; ++i)
-            y += headWeights[i] * last[i];
+        const float* last = layers.back().hidden.data();
+        for (int i = 0; i < h; ++i)
+            y += headWeights[static_cast<std::size_t>(i)] * last[i];
         out[t] = y;
     }
 }

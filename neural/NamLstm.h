@@ -26,6 +26,7 @@ private:
         std::vector<float> inputWeights;  // inputs × rows, see NamMatSource
         std::vector<float> hiddenWeights; // H × rows
         std::vector<float> bias;          // rows
+        // States of hiddenPadded floats (the padding stays zero).
         std::vector<float> fileHidden, fileCell;
         std::vector<float> hidden, cell;
         std::vector<float> settledHidden, settledCell;
@@ -42,11 +43,11 @@ private:
 
     const NamKernels& kernels;
     int hiddenSize;
-    int rows; // 4H padded; gate rows are stored in the order i, f, o, g
+    int hiddenPadded;
+    int rows; // 4 × hiddenPadded: the gates in the order i, f, o, g, each padded
     std::vector<Layer> layers;
     std::vector<float> headWeights;
     float headBias = 0.0f;
-    std::vector<float> gates;    // rows
-    std::vector<float> cellTanh; // H
+    std::vector<float> gates; // rows
 };
 } // namespace neural
