@@ -2,10 +2,17 @@
 
 #include "galdris_ui/Face.h"
 
+#include <cmath>
+
 namespace galdris
 {
 namespace
 {
+std::atomic<std::uint32_t> instanceCounter { 0 };
+
+// The parameters whose changes the processor listens to; the first four change the chain.
+constexpr const char* kListenedIds[] = { "cabon", "ampon", "amponb", "cabonb", "engaged", "second" };
+
 bool wrapperReportsLatency(juce::AudioProcessor::WrapperType type)
 {
     using W = juce::AudioProcessor::WrapperType;
@@ -22,14 +29,127 @@ bool wrapperReportsLatency(juce::AudioProcessor::WrapperType type)
             return false;
     }
 }
+
+// The leading decimal number of a text with an optional sign; 0 when there is none.
+double leadingNumber(const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+    double sign = 1.0;
+    if (*p == '+' || *p == '-')
+        sign = p.getAndAdvance() == '-' ? -1.0 : 1.0;
+    double value = 0.0;
+    while (p.isDigit())
+        value = value * 10.0 + static_cast<double>(p.getAndAdvance() - '0');
+    if (*p == '.')
+    {
+        ++p;
+        for (double scale = 0.1; p.isDigit(); scale *= 0.1)
+            value += static_cast<double>(p.getAndAdvance() - '0') * scale;
+    }
+    return sign * value;
+}
+
+// A linear range whose values land exactly on decimal steps: JUCE's own snapping works in
+// single precision and turns a default of 0.7 into 0.70000005.
+juce::NormalisableRange<float> steppedRange(float low, float high, double step)
+{
+    auto snap = [step](float start, float end, float v)
+    {
+        const double snapped = start + std::round((static_cast<double>(v) - start) / step) * step;
+        return std::clamp(static_cast<float>(snapped), start, end);
+    };
+    juce::NormalisableRange<float> range(
+        low, high,
+        [snap](float start, float end, float proportion)
+        { return snap(start, end, static_cast<float>(start + (static_cast<double>(end) - start) * proportion)); },
+        [](float start, float end, float v) { return (v - start) / (end - start); }, snap);
+    range.interval = static_cast<float>(step);
+    return range;
+}
+
+// Shows and reads percent; typed values are clamped to low..high.
+std::unique_ptr<juce::AudioParameterFloat> percentParameter(const char* id, const char* name, float low,
+                                                            float high, double step)
+{
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withStringFromValueFunction([](float v, int)
+                                                       { return juce::String(juce::roundToInt(v * 100.0f)) + "%"; })
+                          .withValueFromStringFunction(
+                              [low, high](const juce::String& text)
+                              { return std::clamp(static_cast<float>(leadingNumber(text) / 100.0), low, high); });
+    return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, 1 }, name,
+                                                       steppedRange(low, high, step), 0.0f,
+                                                       attributes);
+}
+
+std::unique_ptr<juce::AudioParameterFloat> floatParameter(const char* id, const char* name, float low, float high,
+                                                          double step, float initial, const char* unit = "")
+{
+    return std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, 1 }, name,
+                                                       steppedRange(low, high, step), initial,
+                                                       juce::AudioParameterFloatAttributes().withLabel(unit));
+}
+
+std::unique_ptr<juce::AudioParameterBool> boolParameter(const char* id, const char* name, bool initial)
+{
+    return std::make_unique<juce::AudioParameterBool>(juce::ParameterID { id, 1 }, name, initial);
+}
+
+std::unique_ptr<juce::AudioParameterChoice> choiceParameter(const char* id, const char* name,
+                                                            const juce::StringArray& choices, int initial)
+{
+    return std::make_unique<juce::AudioParameterChoice>(juce::ParameterID { id, 1 }, name, choices, initial);
+}
+
+// A value this close to the parameter's default reads as the default itself.
+float snapped(float value, float target)
+{
+    return std::abs(value - target) < 0.0001f ? target : value;
+}
+
+juce::String instanceIdentifier()
+{
+    return juce::Uuid().toString().toLowerCase();
+}
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout GaldrisProcessor::layout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout result;
-    result.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID { "engaged", 1 },
-                                                          "Engaged", true));
+    result.add(floatParameter("input", "Input", 0.0f, 1.0f, 0.001, 0.5f),
+               floatParameter("output", "Output", 0.0f, 1.0f, 0.001, 0.5f),
+               floatParameter("mix", "Mix", 0.0f, 1.0f, 0.001, 1.0f),
+               boolParameter("engaged", "Engaged", true),
+               choiceParameter("gate", "Gate", { "Off", "Soft", "Tight" }, 1),
+               boolParameter("normalise", "Level match", true),
+               boolParameter("cabon", "Cabinet", true),
+               boolParameter("ampon", "Amp", true),
+               choiceParameter("second", "Second", { "One amp", "Two amps", "Two players" }, 0),
+               floatParameter("spread", "Spread", 0.0f, 1.0f, 0.001, 0.7f),
+               floatParameter("time", "Time", 4.0f, 30.0f, 0.01, 8.0f, "ms"),
+               floatParameter("feel", "Feel", 0.0f, 20.0f, 0.01, 4.0f, "ms"),
+               floatParameter("tune", "Tune", 0.0f, 20.0f, 0.01, 5.0f, "cents"),
+               floatParameter("attack", "Attack", 0.0f, 6.0f, 0.01, 1.2f, "dB"),
+               floatParameter("hand", "Hand", -12.0f, 12.0f, 0.01, 0.0f, "dB"),
+               percentParameter("pickup", "Pickup", -1.0f, 1.0f, 0.01),
+               floatParameter("levelb", "Second level", -12.0f, 12.0f, 0.01, 0.0f, "dB"));
+    result.add(percentParameter("auto", "Auto", 0.0f, 1.0f, 0.001),
+               boolParameter("amponb", "Second amp", true),
+               boolParameter("cabonb", "Second cabinet", true));
     return result;
+}
+
+std::uint32_t GaldrisProcessor::seedForInstance(std::uint32_t c)
+{
+    const std::uint32_t seed = c * 7919u + 20260925u;
+    return seed == 0 ? 1u : seed;
+}
+
+std::uint32_t GaldrisProcessor::instancesConstructed()
+{
+    return instanceCounter.load();
 }
 
 GaldrisProcessor::GaldrisProcessor()
@@ -38,20 +158,114 @@ GaldrisProcessor::GaldrisProcessor()
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       parameters(*this, nullptr, "PARAMS", layout())
 {
-    engagedValue = parameters.getRawParameterValue("engaged");
+    auto& p = rawParams;
+    for (auto [id, slot] : { std::pair { "input", &p.input }, { "output", &p.output }, { "mix", &p.mix },
+                             { "engaged", &p.engaged }, { "gate", &p.gate }, { "normalise", &p.normalise },
+                             { "cabon", &p.cabon }, { "ampon", &p.ampon }, { "second", &p.second },
+                             { "spread", &p.spread }, { "time", &p.time }, { "feel", &p.feel },
+                             { "tune", &p.tune }, { "attack", &p.attack }, { "hand", &p.hand },
+                             { "pickup", &p.pickup }, { "levelb", &p.levelb }, { "auto", &p.autoAmount },
+                             { "amponb", &p.amponb }, { "cabonb", &p.cabonb } })
+        *slot = parameters.getRawParameterValue(id);
+
+    // The library folder as a full path; the presets file and the previews lie beside it.
+    auto folder = Library::defaultFolder();
+    if (! folder.empty())
+    {
+        std::error_code error;
+        if (auto full = std::filesystem::absolute(folder, error); ! error)
+            folder = full;
+    }
+    library = Library(utf8FromPath(folder));
+    const auto besideLibrary = library.folder().empty() ? std::filesystem::path() : library.folder().parent_path();
+
+    const auto chosenPresets = juce::SystemStats::getEnvironmentVariable("TOVREL_GALDRIS_PRESETS", {});
+    if (chosenPresets.isNotEmpty())
+        presets.file = juce::File::getCurrentWorkingDirectory().getChildFile(chosenPresets);
+    else if (! besideLibrary.empty())
+        presets.file = juce::File(juce::String::fromUTF8(utf8FromPath(besideLibrary / "Presets.xml").c_str()));
+    presets.load();
+
+    previews = PreviewStore(besideLibrary, instanceIdentifier().toStdString());
+
+    for (const char* id : kListenedIds)
+        if (parameters.getParameter(id) != nullptr)
+            parameters.addParameterListener(id, this);
+
+    engine.rig.seed = seedForInstance(instanceCounter.fetch_add(1));
+
+    previews.purgeStale();
+
+    if (const char* dump = std::getenv("TOVREL_DUMP_PARAMS"); dump != nullptr)
+        dumpParameters(juce::String::fromUTF8(dump));
+
     ready = true;
 }
 
-GaldrisProcessor::~GaldrisProcessor() = default;
-
-void GaldrisProcessor::prepareToPlay(double, int)
+GaldrisProcessor::~GaldrisProcessor()
 {
-    const juce::ScopedLock lock(getCallbackLock());
+    for (const char* id : kListenedIds)
+        if (parameters.getParameter(id) != nullptr)
+            parameters.removeParameterListener(id, this);
+    alive->store(false);
+    cancelPendingUpdate();
+    stopTimer();
+    // Running jobs are asked to stop and stop at their next check; nothing is killed.
+    aligner.removeAllJobs();
+    previews.removeAll();
+}
+
+void GaldrisProcessor::dumpParameters(const juce::String& target) const
+{
+    if (target.isEmpty())
+        return;
+    juce::String text;
+    for (const auto* parameter : getParameters())
+    {
+        const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*>(parameter);
+        text << (withId != nullptr ? withId->paramID : juce::String()) << "\t"
+             << (parameter->isAutomatable() ? "1" : "0") << "\n";
+    }
+    text = text.replace("\n", "\r\n");
+
+    // Written beside the target under a hidden name, then moved over it, so a reader never
+    // sees half a file.
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(target);
+    const auto temporary = file.getSiblingFile("." + file.getFileName() + ".tmp");
+    {
+        juce::FileOutputStream out(temporary);
+        if (! out.openedOk())
+            return;
+        out.setPosition(0);
+        out.truncate();
+        const bool written = out.writeText(text, false, false, nullptr);
+        out.flush();
+        if (! written || out.getStatus().failed())
+        {
+            temporary.deleteFile();
+            return;
+        }
+    }
+    if (! temporary.moveFileTo(file))
+        temporary.deleteFile();
+}
+
+void GaldrisProcessor::prepareToPlay(double rate, int maximumBlockSize)
+{
+    {
+        const juce::ScopedLock lock(getCallbackLock());
+        engine.prepare({ rate, maximumBlockSize });
+    }
+    engine.monoOutput.store(getTotalNumOutputChannels() == 1, std::memory_order_relaxed);
+    updateLatency();
+    sampleRate = rate;
+    lastBlockEnd = 0;
+    outputPeak = 0.0f;
 }
 
 void GaldrisProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&)
 {
-    // Passes the audio through until the signal engine plays captures.
+    // Passes the audio through until block processing runs the engine on the board's road.
     hostBypassed.store(false, std::memory_order_relaxed);
 }
 
@@ -73,22 +287,137 @@ void GaldrisProcessor::setStateInformation(const void* data, int sizeInBytes)
         storedState.reset();
 }
 
+GaldrisEngine::Params GaldrisProcessor::readParams() const
+{
+    const auto& p = rawParams;
+    GaldrisEngine::Params r;
+    r.input = raw(p.input);
+    r.output = raw(p.output);
+    r.mix = raw(p.mix);
+    r.normalise = raw(p.normalise) > 0.5f;
+    r.cabon = raw(p.cabon) > 0.5f;
+    r.ampon = raw(p.ampon) > 0.5f;
+    r.gate = static_cast<int>(raw(p.gate));
+    const long second = std::lround(raw(p.second));
+    r.twoPlayers = second == 2;
+    r.twoAmps = second == 1;
+    r.spread = raw(p.spread);
+    r.time = snapped(raw(p.time), 8.0f);
+    r.feel = snapped(raw(p.feel), 4.0f);
+    r.tune = snapped(raw(p.tune), 5.0f);
+    r.attack = snapped(raw(p.attack), 1.2f);
+    r.autoAmount = raw(p.autoAmount);
+    r.hand = snapped(raw(p.hand), 0.0f);
+    r.pickup = snapped(raw(p.pickup), 0.0f);
+    r.levelb = snapped(raw(p.levelb), 0.0f);
+    r.amponb = raw(p.amponb) > 0.5f;
+    r.cabonb = raw(p.cabonb) > 0.5f;
+    return r;
+}
+
+int GaldrisProcessor::secondMode() const
+{
+    if (engine.monoOutput.load(std::memory_order_relaxed))
+        return 0;
+    return static_cast<int>(std::clamp(std::lround(raw(rawParams.second)), 0L, 2L));
+}
+
+void GaldrisProcessor::parameterChanged(const juce::String& parameterID, float)
+{
+    // Any thread: only the atomic flag and the update trigger are touched.
+    if (parameterID != "engaged" && parameterID != "second")
+        chainChanged.exchange(1);
+    triggerAsyncUpdate();
+}
+
+void GaldrisProcessor::handleAsyncUpdate()
+{
+    if (chainChanged.exchange(0) != 0)
+        refreshMeasure();
+    updateLatency();
+}
+
+void GaldrisProcessor::refreshMeasure()
+{
+    ++measureGeneration;
+    // Until the chains can be rebuilt offline nothing can be measured: the default record
+    // neither shifts nor re-balances the second chain.
+    applyMeasure(ChainMeasurement {});
+    measured = false;
+    stopTimer();
+    updateLatency();
+    ++changeCounter;
+}
+
+void GaldrisProcessor::launchMeasureJob(int generation, MeasureJob job)
+{
+    aligner.add(
+        [this, generation, job = std::move(job), alive = alive](const std::atomic<bool>& stop)
+        {
+            auto result = job(stop);
+            if (stop.load() || ! alive->load())
+                return;
+            juce::MessageManager::callAsync(
+                [this, generation, result, alive]
+                {
+                    if (alive->load())
+                        measureDone(generation, result);
+                });
+        });
+}
+
+void GaldrisProcessor::measureDone(int generation, const ChainMeasurement& measurement)
+{
+    if (! alive->load() || generation != measureGeneration)
+        return;
+    applyMeasure(measurement.valid ? measurement : ChainMeasurement {});
+    measured = measurement.fromPlaying;
+    if (measured)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer(1000);
+    updateLatency();
+    ++changeCounter;
+}
+
+void GaldrisProcessor::applyMeasure(ChainMeasurement measurement)
+{
+    engine.lockPending();
+    engine.pendingMeasurement = measurement;
+    ++engine.measureGeneration;
+    engine.unlockPending();
+    updateLatency();
+}
+
+void GaldrisProcessor::timerCallback()
+{
+    std::vector<float> history;
+    {
+        const juce::ScopedLock lock(getCallbackLock());
+        history = engine.capturedAudio();
+    }
+    if (! history.empty())
+    {
+        stopTimer();
+        refreshMeasure();
+    }
+}
+
 bool GaldrisProcessor::isActive() const
 {
-    const float engaged = engagedValue != nullptr ? engagedValue->load() : 0.0f;
-    return engaged > 0.5f && testCaptureLoaded.load();
+    const bool holdsAmp = engine.first.holdsAmp() || testCaptureLoaded.load();
+    return raw(rawParams.engaged) > 0.5f && holdsAmp;
 }
 
 bool GaldrisProcessor::isEngaged() const
 {
-    const float engaged = engagedValue != nullptr ? engagedValue->load() : 0.0f;
-    return ready && engaged > 0.5f && ! hostBypassed.load(std::memory_order_relaxed);
+    return ready.load() && raw(rawParams.engaged) > 0.5f && ! hostBypassed.load(std::memory_order_relaxed);
 }
 
 bool GaldrisProcessor::reportsLatency() const
 {
-    if (hostLatency >= 0)
-        return hostLatency != 0;
+    if (const int chosen = hostLatency.load(); chosen >= 0)
+        return chosen != 0;
     return wrapperReportsLatency(wrapperType);
 }
 

@@ -1,14 +1,47 @@
 #pragma once
 
+#include "galdris/ChainMeasurement.h"
+#include "galdris/DryDelay.h"
+#include "galdris/GaldrisEngine.h"
+#include "galdris/MeasurementWorker.h"
+#include "galdris/PreviewStore.h"
+#include "galdris/UserPresetStore.h"
+#include "galdris/library/Library.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace galdris
 {
+// The four capture slots; the value is the slot index of every slot operation.
+enum class Slot : int
+{
+    amp = 0,      // the player's amp capture
+    cabinet = 1,  // the player's cabinet
+    ampB = 2,     // the second guitarist's amp capture
+    cabinetB = 3, // the second guitarist's cabinet
+};
+
+// What a slot plays when it plays a preview that was not kept yet.
+struct SlotState
+{
+    juce::String previewPath; // empty when the slot plays no preview
+    juce::String previewName;
+    SourceInfo source;
+    juce::String picturePath;
+};
+
 // The amp-capture pedal's processor. The board creates, owns, prepares and runs it under
 // this processor's callback lock; no host ever sees it directly.
-class GaldrisProcessor : public juce::AudioProcessor
+class GaldrisProcessor : public juce::AudioProcessor,
+                         private juce::AsyncUpdater,
+                         private juce::Timer,
+                         private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     GaldrisProcessor();
@@ -31,6 +64,13 @@ public:
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    // The twenty parameters, in the order of the tree and of a parameter dump.
+    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+    // The parameters as the engine's record; lock-free, safe on the audio thread.
+    GaldrisEngine::Params readParams() const;
+    // 0 "One amp", 1 "Two amps", 2 "Two players"; always 0 with a one-channel output.
+    int secondMode() const;
+
     // "engaged" is above 0.5 and the first chain holds an amp capture.
     bool isActive() const;
     // Construction finished, "engaged" is above 0.5 and the host has not bypassed us.
@@ -40,28 +80,117 @@ public:
     // Recomputes the latency and the dry-path delay; tells listeners when the latency changed.
     void updateLatency();
 
+    // Message thread: stores a chain measurement for the engine and re-plans with it.
+    void applyMeasure(ChainMeasurement measurement);
+    // Message thread: starts a new measurement generation for the present chain.
+    void refreshMeasure();
+
+    // A measurement as it runs on the aligner: it looks at the stop flag between blocks of
+    // work and returns an invalid record when asked to stop.
+    using MeasureJob = std::function<ChainMeasurement(const std::atomic<bool>& stopRequested)>;
+    // Message thread: runs the job on the aligner. Its result reaches measureDone on the
+    // message thread only while this processor lives.
+    void launchMeasureJob(int generation, MeasureJob job);
+    // Message thread: applies a result unless a newer request was made since.
+    void measureDone(int generation, const ChainMeasurement& measurement);
+
+    int measurementGeneration() const { return measureGeneration; }
+    bool isMeasured() const { return measured; }
+    double getPreparedSampleRate() const { return sampleRate; }
+
+    // The second player's seed of the processor constructed after c others.
+    static std::uint32_t seedForInstance(std::uint32_t c);
+    // Processors constructed in this process so far.
+    static std::uint32_t instancesConstructed();
+
     // Test seam until captures play: stands in for a loaded amp capture with the given
     // latency and dry-path delay (in samples), then recomputes the latency.
     void setTestCapture(bool loaded, int latencySamples, int dryDelay);
 
     juce::AudioProcessorValueTreeState parameters;
 
-    // Set by the owner: 1 reports latency, 0 does not, -1 decides from the wrapper type.
-    int hostLatency = -1;
+    GaldrisEngine engine;
+
     // The dry-path delay in samples; the board reads it for its own delay lines.
     std::atomic<int> dryDelaySamples { 0 };
+    // Set by the owner: 1 reports latency, 0 does not, -1 decides from the wrapper type.
+    std::atomic<int> hostLatency { -1 };
+    // The chain or its switches changed and a new measurement is due.
+    std::atomic<std::uint8_t> chainChanged { 0 };
+
+    std::array<juce::String, 4> slotNames;  // library file name loaded in each slot
+    std::array<juce::String, 4> slotPaths;  // full path loaded in each slot
+
+    Library library;
+    UserPresetStore presets;
+    juce::String currentPreset;
+    std::array<SlotState, 4> slotStates;
+    PreviewStore previews;
+
+    // Incremented on every change the face must show; the face polls it.
+    std::atomic<int> changeCounter { 0 };
+    // Output peak with a 50 ms decay, for the face's animation.
+    std::atomic<float> outputPeak { 0.0f };
 
 private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout layout();
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
 
-    std::atomic<float>* engagedValue = nullptr;
-    bool ready = false;
+    float raw(const std::atomic<float>* value) const
+    {
+        return value != nullptr ? value->load(std::memory_order_relaxed) : 0.0f;
+    }
+    void dumpParameters(const juce::String& target) const;
+
+    // Raw values of the twenty parameters, in layout order (null when missing).
+    struct RawParams
+    {
+        std::atomic<float>* input = nullptr;
+        std::atomic<float>* output = nullptr;
+        std::atomic<float>* mix = nullptr;
+        std::atomic<float>* engaged = nullptr;
+        std::atomic<float>* gate = nullptr;
+        std::atomic<float>* normalise = nullptr;
+        std::atomic<float>* cabon = nullptr;
+        std::atomic<float>* ampon = nullptr;
+        std::atomic<float>* second = nullptr;
+        std::atomic<float>* spread = nullptr;
+        std::atomic<float>* time = nullptr;
+        std::atomic<float>* feel = nullptr;
+        std::atomic<float>* tune = nullptr;
+        std::atomic<float>* attack = nullptr;
+        std::atomic<float>* hand = nullptr;
+        std::atomic<float>* pickup = nullptr;
+        std::atomic<float>* levelb = nullptr;
+        std::atomic<float>* autoAmount = nullptr;
+        std::atomic<float>* amponb = nullptr;
+        std::atomic<float>* cabonb = nullptr;
+    };
+    RawParams rawParams;
+
+    std::atomic<bool> ready { false };
+    juce::AudioBuffer<float> dryCopy;
+    DryDelay dryDelay;
+    std::atomic<bool> inBypassCall { false };
     std::atomic<bool> hostBypassed { false };
-    juce::MemoryBlock storedState;
+    std::atomic<std::int64_t> lastBlockEnd { 0 };
+    float engageMix = 1.0f;
+    float engageStep = 0.01f;
+    juce::String notice;
+    int noticeSlot = 0;
+    double sampleRate = 48000.0;
+    bool measured = false;
+    int measureGeneration = 0;
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
+    juce::MemoryBlock storedState;
     std::atomic<bool> testCaptureLoaded { false };
     int testLatency = 0;
     int testDryDelay = 0;
+
+    // Last member, so it is the first to go: no job outlives what it may touch.
+    MeasurementWorker aligner { MeasurementWorker::kThreadName };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(GaldrisProcessor)
 };

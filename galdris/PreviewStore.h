@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace galdris
+{
+// The folder of previews that were not kept yet: one folder per processor instance under
+// root/"t3k_preview", one per slot inside it.
+//
+// In this form the store only knows its folders; writing previews, removing them and
+// clearing folders of earlier runs come with the full store, so nothing is deleted yet.
+class PreviewStore
+{
+public:
+    PreviewStore() = default;
+    // Touches no file. An empty root gives a store without a folder.
+    PreviewStore(std::filesystem::path rootFolder, const std::string& instanceId);
+
+    std::filesystem::path pathFor(int slot) const;
+    // Deletes this instance's folder.
+    void removeAll();
+    // Deletes folders of other instances that are a day old.
+    void purgeStale();
+
+    const std::filesystem::path& root() const { return rootFolder; }
+    const std::filesystem::path& folder() const { return instanceFolder; }
+
+private:
+    std::filesystem::path rootFolder;
+    std::filesystem::path instanceFolder;
+};
+} // namespace galdris
