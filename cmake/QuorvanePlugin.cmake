@@ -31,6 +31,9 @@ foreach(folder IN LISTS QUORVANE_JUCE_FOLDERS)
     list(APPEND QUORVANE_JUCE_SOURCES ${folder_sources})
 endforeach()
 target_sources(Quorvane PRIVATE ${QUORVANE_JUCE_SOURCES})
+if(QUORVANE_SANITIZE_FLAGS)
+    set_source_files_properties(${QUORVANE_JUCE_SOURCES} PROPERTIES COMPILE_OPTIONS "${QUORVANE_SANITIZE_FLAGS}")
+endif()
 target_include_directories(Quorvane PUBLIC ${PROJECT_SOURCE_DIR})
 
 # PUBLIC, so that every test and tool sees the module headers exactly as the library was built.

@@ -78,7 +78,7 @@ build_sanitized() { # folder, sanitizer, suites
 }
 
 run_asan_tests() {
-    ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure --timeout 900 \
         -L "$(suites_label "$asan_suites")"
 }
