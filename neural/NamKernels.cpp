@@ -39,24 +39,6 @@ constexpr int VL = 4;
 #define VPOW2I(n) _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(_mm_cvtps_epi32(n), _mm_set1_epi32(127)), 23))
 #define KERNEL_NAME "baseline (SSE2)"
 #include "neural/NamKernelsBody.inc"
-#undef VLOAD
-#undef VSTORE
-#undef VSET1
-#undef VADD
-#undef VSUB
-#undef VMUL
-#undef VDIV
-#undef VFMA
-#undef VMIN
-#undef VMAX
-#undef VLT
-#undef VSELECT
-#undef VABS
-#undef VPOW2I
-#undef VRINT
-#undef VOR
-#undef VAND
-#undef KERNEL_NAME
 } // namespace kernels_sse2
 
 // ---- AVX2 with FMA, eight lanes; only ever called after the processor said it has both ----
@@ -90,24 +72,6 @@ constexpr int VL = 8;
     _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23))
 #define KERNEL_NAME "AVX2/FMA"
 #include "neural/NamKernelsBody.inc"
-#undef VLOAD
-#undef VSTORE
-#undef VSET1
-#undef VADD
-#undef VSUB
-#undef VMUL
-#undef VDIV
-#undef VFMA
-#undef VMIN
-#undef VMAX
-#undef VLT
-#undef VSELECT
-#undef VABS
-#undef VPOW2I
-#undef VRINT
-#undef VOR
-#undef VAND
-#undef KERNEL_NAME
 } // namespace kernels_avx2
 #if defined(__clang__)
 #pragma clang attribute pop
