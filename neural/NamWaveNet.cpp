@@ -199,18 +199,18 @@ NamWaveNet::NamWaveNet(double expectedSampleRate, const NamKernels& k) : NamNetw
 
 void NamWaveNet::allocate(int maxChunk)
 {
-    const auto chunk = static_cast<std::size_t>(maxChunk);
+    const auto columns = static_cast<std::size_t>(maxChunk);
     int widest = 0;
     for (auto& array : arrays)
     {
         widest = std::max(widest, array.zRows);
         for (auto& layer : array.layers)
             layer.input.allocate(array.channelRows, (array.kernel - 1) * layer.dilation, maxChunk);
-        array.headSum = zeros(static_cast<std::size_t>(array.channelRows) * chunk);
-        array.output = zeros(static_cast<std::size_t>(array.channelRows) * chunk);
+        array.headSum = zeros(static_cast<std::size_t>(array.channelRows) * columns);
+        array.output = zeros(static_cast<std::size_t>(array.channelRows) * columns);
     }
-    z = zeros(static_cast<std::size_t>(widest) * chunk);
-    headOutput = zeros(static_cast<std::size_t>(arrays.back().headRows) * chunk);
+    z = zeros(static_cast<std::size_t>(widest) * columns);
+    headOutput = zeros(static_cast<std::size_t>(arrays.back().headRows) * columns);
 }
 
 void NamWaveNet::restoreFileState() noexcept
