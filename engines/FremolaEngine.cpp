@@ -74,7 +74,12 @@ void FremolaEngine::process(const float* inL, const float* inR, float* outL, flo
         smoothToward(depthSmoothed, depth, depthK);
         smoothToward(waveSmoothed, wave, waveK);
         const float k = 9.0f * waveSmoothed + 1.0f;
-        const float norm = std::tanh(k);
+        // k only moves while WAVE glides; tanh(k) is kept until it does.
+        if (k != normK)
+        {
+            normK = k;
+            norm = std::tanh(k);
+        }
         const float half = 0.5f * depthSmoothed;
         // The channels run in phase, so one set of gains (the same values) serves both.
         const BandGains leftGains = gainsAt(left.phase, k, norm, half);

@@ -46,6 +46,8 @@ private:
     float depthK = 1.0f;
     float waveSmoothed = 0.0f;
     float waveK = 1.0f;
+    float normK = 0.0f; // the k that norm = tanh(k) was computed for
+    float norm = 0.0f;
     ChannelState left;
     ChannelState right;
 };

@@ -17,6 +17,19 @@ int scaledLength(int length44k, double scale, int spread)
 }
 } // namespace
 
+void SelmEngine::Ring::resize(int n)
+{
+    size = std::max(n, 0);
+    storage.assign(static_cast<size_t>(size), 0.0f);
+    writeIndex = 0;
+}
+
+void SelmEngine::Ring::clear() noexcept
+{
+    std::fill(storage.begin(), storage.end(), 0.0f);
+    writeIndex = 0;
+}
+
 void SelmEngine::setMakeupGrid(const float* slices) noexcept
 {
     makeupGrid = slices;
@@ -93,7 +106,7 @@ void SelmEngine::reset() noexcept
             comb.line.clear();
             comb.damping = 0.0f;
         }
-        for (DelayLine& allpass : state->allpasses)
+        for (Ring& allpass : state->allpasses)
             allpass.clear();
         state->modulated.clear();
     }
@@ -128,20 +141,19 @@ void SelmEngine::stepMixRamp() noexcept
 float SelmEngine::processChannel(ChannelState& s, float x, float feedback, float damp,
                                  float wetScale) noexcept
 {
-    // read(0) is the slot at the write index: the comb's and allpass's oldest sample.
     float sum = 0.0f;
     for (Comb& comb : s.combs)
     {
-        const float y = comb.line.read(0.0f);
+        const float y = comb.line.atWriteIndex();
         comb.damping = y * (1.0f - damp) + comb.damping * damp;
-        comb.line.write(comb.damping * feedback + x * 0.5f);
+        comb.line.store(comb.damping * feedback + x * 0.5f);
         sum += y;
     }
     float v = sum * 0.25f;
-    for (DelayLine& allpass : s.allpasses)
+    for (Ring& allpass : s.allpasses)
     {
-        const float y = allpass.read(0.0f);
-        allpass.write(y * 0.5f + v);
+        const float y = allpass.atWriteIndex();
+        allpass.store(y * 0.5f + v);
         v = y - v;
     }
     const float sine = nextSine(s.phase, s.increment);

@@ -4,7 +4,9 @@
 #include "engines/MakeupGridData.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quorvane
 {
@@ -15,16 +17,43 @@ namespace quorvane
 class SelmEngine
 {
 public:
+    // The combs' and allpasses' ring: they only ever take the sample at the write index and
+    // store the next one there, so they skip DelayLine's out-of-line interpolated read
+    // (read(0) gives the same sample) — half the reverb's cost.
+    class Ring
+    {
+    public:
+        void resize(int n);
+        void clear() noexcept;
+        int getSize() const noexcept { return size; }
+
+        // The oldest sample, the one the next store replaces; 0 on an empty ring.
+        float atWriteIndex() const noexcept { return size > 0 ? storage[static_cast<std::size_t>(writeIndex)] : 0.0f; }
+        void store(float x) noexcept
+        {
+            if (size < 1)
+                return;
+            storage[static_cast<std::size_t>(writeIndex)] = x;
+            if (++writeIndex >= size)
+                writeIndex = 0;
+        }
+
+    private:
+        std::vector<float> storage;
+        std::int32_t writeIndex = 0;
+        std::int32_t size = 0;
+    };
+
     struct Comb
     {
-        DelayLine line;
+        Ring line;
         float damping = 0.0f;
     };
 
     struct ChannelState
     {
         std::array<Comb, 4> combs;
-        std::array<DelayLine, 2> allpasses;
+        std::array<Ring, 2> allpasses;
         DelayLine modulated;
         float phase = 0.0f;
         float increment = 0.0f;
