@@ -11,32 +11,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace quorvane_engines
 {
-namespace
-{
-// Stands in for an engine that hasn't been written yet: passes audio through unchanged.
-class PassThroughAdapter final : public EngineAdapter
-{
-public:
-    void prepare(double, int) override {}
-    void reset() override {}
-    void setControls(float, float, float) override {}
-    void process(const float* inL, const float* inR, float* outL, float* outR, int n) override
-    {
-        std::memcpy(outL, inL, sizeof(float) * static_cast<size_t>(std::max(n, 0)));
-        std::memcpy(outR, inR, sizeof(float) * static_cast<size_t>(std::max(n, 0)));
-    }
-};
-} // namespace
-
 std::unique_ptr<EngineAdapter> makeEngineAdapter(int kind)
 {
-    // One line per pedal kind, in the pedal table's order. Kinds 1..7 pass audio through
-    // until their engines land.
+    // One line per pedal kind, in the pedal table's order.
     switch (kind)
     {
         case 0: return std::make_unique<RavoltAdapter>();

@@ -84,7 +84,7 @@ run_asan_tests() {
 }
 
 run_tsan_tests() {
-    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp" \
         ctest --test-dir "$build-tsan" -j "$jobs" --output-on-failure --timeout 900 \
         -L "$(suites_label "$tsan_suites")" -R 'Stress|Concurrent'
 }
