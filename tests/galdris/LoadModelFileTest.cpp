@@ -132,6 +132,8 @@ std::vector<FileCase> fileCases()
          message::notJson, "parse error"},
         {"empty JSON file", [] { return writeText("empty.aidax", ""); }, 3, message::notJson, "parse error"},
         {"JSON nested 65 deep", [] { return writeText("deep.json", nested(65)); }, 3, message::notJson, "deeper than 64"},
+        // 64 deep is read; the empty layer list is what refuses this one.
+        {"JSON nested 64 deep", [] { return writeText("deep64.json", nested(64)); }, 4, message::aidaUnbuildable, "empty"},
         {"truncated NAM", [] { auto t = fixtureText("nam/lstm_1x3.nam"); return writeText("cut.nam", t.substr(0, t.size() / 2)); },
          3, message::namInvalid},
         {"NAM without config", [nam] { return writeJson("noconfig.nam", withChange(nam, [](auto& d) { d.erase("config"); })); },
