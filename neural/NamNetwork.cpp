@@ -17,10 +17,14 @@ constexpr double rateWhenUnknown = 48000.0;
 void NamNetwork::reset(double sampleRate, int maxBlock)
 {
     maxBlockSize = std::max(1, maxBlock);
-    chunk = std::max(1, std::min(maxBlockSize, chunkLimit()));
-    allocate(chunk);
-    silence.assign(static_cast<std::size_t>(chunk), 0.0f);
+    const int newChunk = std::max(1, std::min(maxBlockSize, chunkLimit()));
+    // Unprepared (process writes silence) until every buffer is sized for the new chunk, so a
+    // failed allocation never leaves buffers shorter than the chunk.
+    chunk = 0;
     settled = false;
+    allocate(newChunk);
+    silence.assign(static_cast<std::size_t>(newChunk), 0.0f);
+    chunk = newChunk;
     restoreFileState();
     prewarm(sampleRate);
     captureSettledState();
