@@ -1,6 +1,6 @@
 #pragma once
 
-// Reading a NAM config safely (internal to the builders): every size is checked for its type
+// Reading a NAM config safely (the builders, and the loader's LSTM check): every size is checked for its type
 // and bounded before anything is sized from it, in 64-bit arithmetic.
 
 #include "neural/NamKernels.h"
