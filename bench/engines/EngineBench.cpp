@@ -1,5 +1,6 @@
-#include "engines/LumiskaEngine.h"
-#include "engines/GenericAdapter.h"
+// Each effect engine at its default knobs, 48 kHz, blocks of 512 of a guitar-level noisy sine:
+// time per stereo sample frame.
+#include "engines/EngineAdapter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,13 +10,12 @@
 
 namespace
 {
-// The phaser at its default knobs, 48 kHz, blocks of 512 of a guitar-level noisy sine.
-void LumiskaDefaultKnobs(benchmark::State& state)
+void engineAtDefaultKnobs(benchmark::State& state)
 {
     constexpr int block = 512;
-    quorvane_engines::GenericAdapter<quorvane::LumiskaEngine> adapter;
-    adapter.setControls(0.35f,0.85f,0.95f);
-    adapter.prepare(48000.0, block);
+    // A new adapter already holds its pedal's default knobs.
+    auto adapter = quorvane_engines::makeEngineAdapter(static_cast<int>(state.range(0)));
+    adapter->prepare(48000.0, block);
 
     std::mt19937 random(3);
     std::uniform_real_distribution<float> noise(-0.02f, 0.02f);
@@ -28,16 +28,24 @@ void LumiskaDefaultKnobs(benchmark::State& state)
 
     for (auto _ : state)
     {
-        adapter.process(inL.data(), inR.data(), outL.data(), outR.data(), block);
+        adapter->process(inL.data(), inR.data(), outL.data(), outR.data(), block);
         benchmark::DoNotOptimize(outL.data());
         benchmark::DoNotOptimize(outR.data());
         benchmark::ClobberMemory();
     }
     const auto frames = static_cast<double>(state.iterations()) * block;
-    // Time per stereo sample frame, printed with its unit (e.g. "127ns").
+    // Printed with its unit (e.g. "127ns").
     state.counters["per_sample"] =
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(static_cast<int64_t>(frames));
 }
-BENCHMARK(LumiskaDefaultKnobs);
+
+const char* const kEngineNames[] = { "Ravolt", "Dorne", "Lumiska", "Tolva", "Nisk", "Fremola", "Quen", "Selm" };
+
+const bool registered = [] {
+    for (int kind = 0; kind < 8; ++kind)
+        benchmark::RegisterBenchmark((std::string(kEngineNames[kind]) + "DefaultKnobs").c_str(), engineAtDefaultKnobs)
+            ->Arg(kind);
+    return true;
+}();
 } // namespace
