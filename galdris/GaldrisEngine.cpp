@@ -112,6 +112,60 @@ void GaldrisEngine::applyParams()
     settle(third, ownAmp ? params.amponb : params.ampon, ownAmp ? params.cabonb : params.cabon);
 }
 
+std::unique_ptr<GaldrisEngine::RetiredModels> GaldrisEngine::swapModel(ChainState& chain, ModelGroup& group,
+                                                                       std::unique_ptr<Model> model,
+                                                                       bool skipPrepare)
+{
+    if (model != nullptr && ! skipPrepare)
+        model->prepare(chain.sampleRate, chain.maxBlock);
+    if (Model* old = group.current.exchange(model.release()))
+        group.replaced.push_back(old);
+
+    // Only after the exchange: the audio thread either published what it took in an in-use
+    // pointer already, or it will see the new `current` and drop the old one.
+    std::unique_ptr<RetiredModels> retired;
+    for (auto* g : { &chain.amp, &chain.cabinet })
+    {
+        auto& replaced = g->replaced;
+        for (size_t i = 0; i < replaced.size();)
+        {
+            if (chain.amp.inUse(replaced[i]) || chain.cabinet.inUse(replaced[i]))
+            {
+                ++i;
+                continue;
+            }
+            if (retired == nullptr)
+                retired = std::make_unique<RetiredModels>();
+            retired->models.push_back(replaced[i]);
+            replaced[i] = replaced.back();
+            replaced.pop_back();
+        }
+    }
+    return retired;
+}
+
+std::unique_ptr<GaldrisEngine::RetiredModels> GaldrisEngine::setModels(bool secondChain, bool ampGroup,
+                                                                       std::unique_ptr<Model> model,
+                                                                       std::unique_ptr<Model> secondModel,
+                                                                       std::unique_ptr<RetiredModels>* retiredThird)
+{
+    ChainState& chain = secondChain ? second : first;
+    auto retired = swapModel(chain, ampGroup ? chain.amp : chain.cabinet, std::move(model), true);
+    if (secondChain)
+    {
+        auto retiredFromThird = swapModel(third, ampGroup ? third.amp : third.cabinet, std::move(secondModel), true);
+        if (retiredThird != nullptr)
+            *retiredThird = std::move(retiredFromThird);
+    }
+    restartLevelMatch(true);
+    if (! secondChain && ampGroup)
+    {
+        smoothers.mix.value = std::clamp(params.mix, 0.0f, 1.0f);
+        smoothers.output.value = levelFromKnob(params.output);
+    }
+    return retired;
+}
+
 void GaldrisEngine::restartLevelMatch(bool rearm) noexcept
 {
     levelMatch.restart(rearm);

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace galdris
@@ -52,6 +53,33 @@ public:
         bool operator==(const Params&) const = default;
     };
 
+    // Models taken out of a chain that the audio thread no longer uses. Its owner deletes
+    // it on the message thread, outside the callback lock; that deletes the models.
+    class RetiredModels : public Model
+    {
+    public:
+        RetiredModels() = default;
+        ~RetiredModels() override
+        {
+            for (auto* model : models)
+                delete model;
+        }
+        RetiredModels(const RetiredModels&) = delete;
+        RetiredModels& operator=(const RetiredModels&) = delete;
+
+        void prepare(double, int) override {}
+        void process(const float*, float*, int) override {}
+        std::int32_t latencySamples() const override { return 0; }
+        const ModelInfo& info() const override { return noInfo; }
+        bool renderOffline(const float*, float*, int) override { return false; }
+        void setLoudness(double) override {}
+
+        std::vector<Model*> models; // owning
+
+    private:
+        ModelInfo noInfo;
+    };
+
     static constexpr int kRingSize = 4096;
     static constexpr int kRingMask = kRingSize - 1;
     static constexpr int kMaxDryAlignDelay = 2048;
@@ -67,6 +95,20 @@ public:
     void applyParams();
     // One block; input and output may be the same buffers.
     void process(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+
+    // Message thread (or the measurement's thread for its own engine), under the callback
+    // lock while audio may run: publishes the model (null removes the group's model) and
+    // hands back the models of the chain that no published pointer holds any more; null
+    // when there are none. Prepares the model first unless skipPrepare.
+    static std::unique_ptr<RetiredModels> swapModel(ChainState& chain, ModelGroup& group,
+                                                    std::unique_ptr<Model> model, bool skipPrepare);
+    // Under the callback lock, with prepared models: the amp or cabinet of the first chain,
+    // or of the second chain (model) and the third (secondModel, its retired models into
+    // *retiredThird, deleted at once when that is null). Restarts the level match; a new
+    // first amp snaps the mix and output smoothers.
+    std::unique_ptr<RetiredModels> setModels(bool secondChain, bool ampGroup, std::unique_ptr<Model> model,
+                                             std::unique_ptr<Model> secondModel,
+                                             std::unique_ptr<RetiredModels>* retiredThird);
 
     void restartLevelMatch(bool rearm) noexcept;
     // One sample of the second chain's adaptive level match.

@@ -79,6 +79,10 @@ public:
     bool reportsLatency() const;
     // Recomputes the latency and the dry-path delay; tells listeners when the latency changed.
     void updateLatency();
+    // Message thread: hands prepared models to the engine under the callback lock and frees
+    // what they replaced after it. Slots 2 and 3 take secondModel for the third chain too;
+    // null empties the slot.
+    void installModels(std::unique_ptr<Model> model, Slot slot, std::unique_ptr<Model> secondModel);
 
     // Message thread: stores a chain measurement for the engine and re-plans with it.
     void applyMeasure(ChainMeasurement measurement);
