@@ -20,20 +20,29 @@ float nextPosition(float x, float step, bool rising)
 
 void sanitizeEngineOutput(float* left, float* right, int n, quorvane_engines::EngineAdapter& adapter) noexcept
 {
+    // One pass that finds a non-finite sample, then one that clamps: both loops vectorise,
+    // and the outcome is the same as checking and clamping sample by sample.
+    bool finite = true;
     for (int i = 0; i < n; ++i)
+        finite &= std::isfinite(left[i]);
+    if (right != nullptr)
+        for (int i = 0; i < n; ++i)
+            finite &= std::isfinite(right[i]);
+
+    if (! finite)
     {
-        if (! std::isfinite(left[i]) || (right != nullptr && ! std::isfinite(right[i])))
-        {
-            adapter.reset();
-            std::memset(left, 0, sizeof(float) * static_cast<size_t>(n));
-            if (right != nullptr)
-                std::memset(right, 0, sizeof(float) * static_cast<size_t>(n));
-            return;
-        }
-        left[i] = std::clamp(left[i], -kOutputLimit, kOutputLimit);
+        adapter.reset();
+        std::memset(left, 0, sizeof(float) * static_cast<size_t>(n));
         if (right != nullptr)
-            right[i] = std::clamp(right[i], -kOutputLimit, kOutputLimit);
+            std::memset(right, 0, sizeof(float) * static_cast<size_t>(n));
+        return;
     }
+
+    for (int i = 0; i < n; ++i)
+        left[i] = std::clamp(left[i], -kOutputLimit, kOutputLimit);
+    if (right != nullptr)
+        for (int i = 0; i < n; ++i)
+            right[i] = std::clamp(right[i], -kOutputLimit, kOutputLimit);
 }
 
 void EngineFade::process(bool on, float* left, float* right, int n, const EngineScratch& scratch,

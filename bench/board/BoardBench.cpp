@@ -12,14 +12,14 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-// The board's parameter tree and listeners want JUCE's message system to exist.
-const juce::ScopedJuceInitialiser_GUI juceForBenchmarks;
-
 void boardBlock(benchmark::State& state)
 {
     const int block = static_cast<int>(state.range(0));
     const bool engaged = state.range(1) != 0;
     constexpr double rate = 48000.0;
+    // The board's parameter tree and listeners want JUCE's message system. Scoped to the run:
+    // a file-scope one would be torn down after JUCE's own statics at exit.
+    const juce::ScopedJuceInitialiser_GUI juce;
 
     juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
     std::unique_ptr<BoardProcessor> board(dynamic_cast<BoardProcessor*>(createPluginFilter()));
