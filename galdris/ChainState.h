@@ -1,6 +1,7 @@
 #pragma once
 
 #include "galdris/ModelGroup.h"
+#include "galdris/NoiseGate.h"
 
 #include <atomic>
 #include <cmath>
@@ -28,15 +29,16 @@ struct OnePoleSmoother
     float step(float target) noexcept { return value += (target - value) * coefficient; }
 };
 
-// One amp capture and one cabinet in series on a mono signal, with input level, output
-// level and dry mix, and the audio side of the model hand-over.
+// One amp capture and one cabinet in series on a mono signal, with input level, noise
+// gate, output level and dry mix, and the audio side of the model hand-over: a new model
+// runs silently for 100 ms while the loudness of the old and the new one is measured, then
+// cross-fades in over 10 ms; the amp and the cabinet switch on and off with short fades.
 //
-// This form adopts every model change and every switch at once; the silent warm-up with
-// its loudness measurement, the cross-fades and the noise gate come with the full chain.
+// Audio thread, except prepare (under the callback lock) and the shared pointers of the
+// model groups.
 class ChainState
 {
 public:
-    static constexpr int kBypassRingSize = 8192;
     static constexpr int kMaxBypassDelay = 8190;
 
     ChainState() = default;
@@ -77,31 +79,60 @@ public:
     bool normalise = true;
     bool cabon = true;
     bool ampon = true;
-    int gate = 1;
+    int gate = NoiseGate::kSoft;
 
     double sampleRate = 48000.0;
     int maxBlock = 4096;
     int fadeLen = 4800;
     int xfadeLen = 480;
 
-private:
-    // Audio side of the hand-over: takes `current` over; true when a new model was adopted.
-    bool pickUp(ModelGroup& group) noexcept;
-    float levelMatchTarget() const noexcept;
-    void runGroup(ModelGroup& group, int m) noexcept;
+    // Read by tests: the gate's state and the present switch fades.
+    const NoiseGate& gateState() const noexcept { return noiseGate; }
+    float ampShare() const noexcept { return ampFade; }
+    float cabinetShare() const noexcept { return cabFade; }
 
+private:
+    // Takes `current` of a group over; true when a model was adopted at once.
+    bool pickUp(ModelGroup& group, bool instant) noexcept;
+    // Publishes a reservation of p in `reading` until `current` agrees; false after four
+    // tries (with `reading` cleared). p follows `current`.
+    static bool reserve(ModelGroup& group, Model*& p) noexcept;
+    // The group plays the model it faded to, from now on.
+    void finishFade(ModelGroup& group) noexcept;
+    // The group's models over `work` into alt, with the warm-up and the cross-fade.
+    void runGroup(ModelGroup& group, int m) noexcept;
+    void ampStage(int m) noexcept;
+    void cabStage(int m) noexcept;
+    // An amp and a cabinet change that fade together as one pair.
+    bool pairedChange() const noexcept;
+    void runPair(int m) noexcept;
+    void stepSwitch(bool on, float& fade, int& hold) const noexcept;
+    void adoptSwitches() noexcept;
+    void snapSmoothers() noexcept;
+    float levelMatchTarget() const noexcept;
+    float bypassSample(int i, int delay) const noexcept
+    {
+        return bypassRing[static_cast<size_t>((ringBlockStart - delay + i) & ringMask)];
+    }
+
+    // Longer than the largest delay plus the largest block, so a read never reaches
+    // samples of the block being appended.
     std::vector<float> bypassRing;
+    int ringMask = 0;
     int ringWrite = 0;
     int ringBlockStart = 0;
 
     bool cabState = true;
     float cabFade = 1.0f;
+    int cabHold = 0;
     bool ampState = true;
     float ampFade = 1.0f;
+    int ampHold = 0;
 
     OnePoleSmoother inputGain, outputGain, mixSmooth, levelMatch;
+    NoiseGate noiseGate;
 
-    std::vector<float> dry, work, alt, detector;
+    std::vector<float> dry, work, alt, spare, cabOld, cabNew, detector;
 };
 
 // Level-match gain that brings a capture of stated loudness to -18 dB; 1 without one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "galdris/KWeighting.h"
 #include "galdris/Model.h"
 
 #include <algorithm>
@@ -47,6 +48,8 @@ struct ModelGroup
     int fadePos = 0;
     float activeGain = 1.0f;   // level-match gain of each model
     float nextGain = 1.0f;
+    KWeighting oldWeighting;   // on the old model's output during the warm-up
+    KWeighting newWeighting;   // on the new model's
     double oldPower = 0.0;     // warm-up loudness sums of the old and the new model
     double newPower = 0.0;
     int powerCount = 0;

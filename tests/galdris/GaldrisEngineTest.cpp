@@ -92,6 +92,7 @@ TEST(GaldrisEngine, OneChainPlaysTheFirstChainMixedWithTheDrySignal)
     // Identity models, unity input and output: mix 0.25 of the doubled wet against the dry.
     GaldrisEngine engine;
     engine.params.mix = 0.25f;
+    engine.params.gate = 0; // the gate's gain is not the point here
     galdris_test::publish(engine.first.amp, std::make_unique<TestModel>(2.0f));
     engine.prepare({ 48000.0, 512 });
     const auto left = noise(2048, 5, 0.2f), right = noise(2048, 6, 0.2f);
@@ -215,6 +216,7 @@ TEST(GaldrisEngine, NonFiniteSmoothersAndLimiterGainAreRepairedByTheBlockEnd)
 TEST(GaldrisEngine, LimiterHoldsTheCeilingAndItsGainReturnsToExactlyOne)
 {
     GaldrisEngine engine;
+    engine.params.gate = 0;
     engine.prepare({ 48000.0, 512 });
     std::vector<float> input(48000 * 2, 0.0f);
     for (size_t i = 0; i < 4800; ++i)
@@ -233,6 +235,7 @@ TEST(GaldrisEngine, LimiterHoldsTheCeilingAndItsGainReturnsToExactlyOne)
 TEST(GaldrisEngine, TakesANewAlignmentAtOnceBeforeTheFirstBlockAndCrossFadesItLater)
 {
     GaldrisEngine engine;
+    engine.params.gate = 0;
     engine.prepare({ 48000.0, 4096 });
     engine.lockPending();
     engine.pendingMeasurement.delayA = 10;
