@@ -2,7 +2,9 @@
 
 #include "galdris_ui/Face.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace galdris
 {
@@ -261,12 +263,178 @@ void GaldrisProcessor::prepareToPlay(double rate, int maximumBlockSize)
     sampleRate = rate;
     lastBlockEnd = 0;
     outputPeak = 0.0f;
+
+    dryCopy.setSize(2, std::max(maximumBlockSize, 1));
+    dryCopy.clear();
+    dryDelay.prepare(rate);
+    dryDelay.startAt(dryDelaySamples.load());
+    engageStep = 1.0f - std::exp(-1.0f / (static_cast<float>(rate) * 0.005f));
+    // The pedal starts fully in its present state, without a fade.
+    engageMix = raw(rawParams.engaged) > 0.5f ? 1.0f : 0.0f;
 }
 
-void GaldrisProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&)
+bool GaldrisProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
 {
-    // Passes the audio through until block processing runs the engine on the board's road.
-    hostBypassed.store(false, std::memory_order_relaxed);
+    const auto out = layout.getMainOutputChannelSet();
+    const auto in = layout.getMainInputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return in == out || in == juce::AudioChannelSet::mono();
+}
+
+void GaldrisProcessor::clearEngineRunning() noexcept
+{
+    engine.first.running = false;
+    engine.second.running = false;
+    engine.third.running = false;
+    engine.handRefOn = false;
+    engine.processedOnce = false;
+}
+
+void GaldrisProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // Flush-to-zero and denormals-are-zero for the whole call; restored on every way out.
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+
+    if (! ready.load(std::memory_order_acquire))
+    {
+        const int ins = getTotalNumInputChannels();
+        if (ins >= 1)
+            for (int ch = ins; ch < std::min(getTotalNumOutputChannels(), channels); ++ch)
+                buffer.clear(ch, 0, n);
+        if (reportsLatency() && channels >= 1 && n >= 1)
+        {
+            float* left = buffer.getWritePointer(0);
+            float* right = channels > 1 ? buffer.getWritePointer(1) : left;
+            dryDelay.setDelay(dryDelaySamples.load(std::memory_order_relaxed));
+            dryDelay.process(left, right, left, right, n);
+        }
+        return;
+    }
+
+    if (n <= 0 || channels <= 0)
+        return;
+
+    if (testCaptureLoaded.load(std::memory_order_relaxed) && ! engine.first.holdsAmp())
+    {
+        // The test seam's stand-in capture plays nothing: the block passes through.
+        if (! inBypassCall.load(std::memory_order_relaxed))
+            hostBypassed.store(false, std::memory_order_relaxed);
+        return;
+    }
+
+    float* outL = buffer.getWritePointer(0);
+    float* outR = channels > 1 ? buffer.getWritePointer(1) : outL;
+    const float* inL = outL;
+    const float* inR = outR;
+
+    // Infinities and NaNs (all exponent bits set) become silence before anything reads them.
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float* x = buffer.getWritePointer(ch);
+        for (int i = 0; i < n; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy(&bits, &x[i], sizeof bits);
+            if ((bits & 0x7f800000u) == 0x7f800000u)
+                x[i] = 0.0f;
+        }
+    }
+
+    // Gap rule: a block that follows its predecessor by more than three block durations plus
+    // 20 ms comes after a pause; the engine then takes pending changes over at once.
+    const std::int64_t now = clock();
+    if (const std::int64_t last = lastBlockEnd.load(std::memory_order_relaxed); last != 0)
+    {
+        const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+        const double blockNanos = static_cast<double>(n) * 1.0e9 / rate;
+        if (static_cast<double>(now - last) > 3.0 * blockNanos + 20.0e6)
+            clearEngineRunning();
+    }
+
+    auto p = readParams();
+    const auto& old = engine.params;
+    if (p.input != old.input || p.normalise != old.normalise || p.cabon != old.cabon || p.ampon != old.ampon
+        || p.amponb != old.amponb || p.cabonb != old.cabonb)
+        engine.restartLevelMatch(true);
+    p.spread = std::clamp(p.spread, 0.0f, 1.0f);
+    p.levelb = std::clamp(p.levelb, -24.0f, 24.0f);
+    engine.params = p;
+    engine.applyParams();
+
+    auto& rig = engine.rig;
+    rig.time = p.time;
+    rig.feel = p.feel;
+    rig.tune = p.tune;
+    rig.attack = p.attack;
+    rig.autoAmount = std::clamp(p.autoAmount, 0.0f, 1.0f);
+    rig.hand = p.hand;
+    rig.pickup = p.pickup;
+    rig.updateHandPickup();
+
+    const bool bypassCall = inBypassCall.load(std::memory_order_relaxed);
+    if (! bypassCall)
+        hostBypassed.store(false, std::memory_order_relaxed);
+    const float target = raw(rawParams.engaged) > 0.5f && ! bypassCall ? 1.0f : 0.0f;
+
+    if (n > dryCopy.getNumSamples())
+        dryCopy.setSize(2, n, false, false, true); // the only allocation: a block longer than any before
+    float* dryL = dryCopy.getWritePointer(0);
+    float* dryR = dryCopy.getWritePointer(1);
+
+    const bool delayedDry = reportsLatency();
+    if (delayedDry)
+    {
+        dryDelay.setDelay(dryDelaySamples.load(std::memory_order_relaxed));
+        dryDelay.process(inL, inR, dryL, dryR, n);
+    }
+
+    if (target == 1.0f || engageMix > 0.0001f)
+    {
+        if (! delayedDry)
+        {
+            std::memcpy(dryL, inL, sizeof(float) * static_cast<size_t>(n));
+            std::memcpy(dryR, inR, sizeof(float) * static_cast<size_t>(n));
+        }
+        engine.process(inL, inR, outL, outR, n);
+        for (int i = 0; i < n; ++i)
+        {
+            engageMix += (target - engageMix) * engageStep;
+            outL[i] = dryL[i] + (outL[i] - dryL[i]) * engageMix;
+            if (outR != outL)
+                outR[i] = dryR[i] + (outR[i] - dryR[i]) * engageMix;
+        }
+    }
+    else
+    {
+        if (delayedDry)
+        {
+            std::memcpy(outL, dryL, sizeof(float) * static_cast<size_t>(n));
+            if (outR != outL)
+                std::memcpy(outR, dryR, sizeof(float) * static_cast<size_t>(n));
+        }
+        engageMix = 0.0f;
+        clearEngineRunning();
+    }
+
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        peak = std::max({ peak, std::abs(outL[i]), std::abs(outR[i]) });
+    const float decay = std::exp(-static_cast<float>(n) / (static_cast<float>(sampleRate) * 0.05f + 1.0f));
+    outputPeak.store(std::max(outputPeak.load(std::memory_order_relaxed) * decay, peak), std::memory_order_relaxed);
+
+    lastBlockEnd.store(clock(), std::memory_order_relaxed);
+}
+
+void GaldrisProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    inBypassCall.store(true, std::memory_order_relaxed);
+    hostBypassed.store(true, std::memory_order_relaxed);
+    processBlock(buffer, midi);
+    inBypassCall.store(false, std::memory_order_relaxed);
 }
 
 juce::AudioProcessorEditor* GaldrisProcessor::createEditor()
@@ -382,9 +550,15 @@ void GaldrisProcessor::measureDone(int generation, const ChainMeasurement& measu
 
 void GaldrisProcessor::applyMeasure(ChainMeasurement measurement)
 {
+    auto inputs = latencyInputs();
+    inputs.measuredLag = measurement.lag;
+    const auto plan = latencyPlan(inputs);
+    measurement.delayA = plan.firstChainDelay;
+    measurement.delayB = plan.secondChainDelay;
+
     engine.lockPending();
     engine.pendingMeasurement = measurement;
-    ++engine.measureGeneration;
+    ++engine.measureGeneration; // the audio thread re-arms its level match
     engine.unlockPending();
     updateLatency();
 }
@@ -421,14 +595,57 @@ bool GaldrisProcessor::reportsLatency() const
     return wrapperReportsLatency(wrapperType);
 }
 
+LatencyInputs GaldrisProcessor::latencyInputs()
+{
+    // Only the message thread writes `current`, so these reads see its own last writes.
+    auto latencyOf = [](const ModelGroup& group)
+    {
+        const Model* model = group.current.load();
+        return model != nullptr ? static_cast<int>(model->latencySamples()) : 0;
+    };
+    LatencyInputs in;
+    in.sampleRate = engine.getSampleRate();
+    in.ampLatency = latencyOf(engine.first.amp);
+    in.cabinetLatency = latencyOf(engine.first.cabinet);
+    in.secondAmpLatency = latencyOf(engine.second.amp);
+    in.secondCabinetLatency = latencyOf(engine.second.cabinet);
+    in.reportsLatency = reportsLatency();
+    in.secondAmpLoaded = engine.secondAmpLoaded.load();
+    in.monoOutput = engine.monoOutput.load();
+    engine.lockPending();
+    in.measuredLag = engine.pendingMeasurement.lag;
+    engine.unlockPending();
+    in.twoAmps = secondMode() == 1;
+    in.ampOn = raw(rawParams.ampon) > 0.5f;
+    in.engaged = isEngaged();
+    return in;
+}
+
 void GaldrisProcessor::updateLatency()
 {
-    // Until the latency plan arrives, only the test seam gives this processor a latency.
-    const bool plays = testCaptureLoaded.load();
-    const int latency = plays ? testLatency : 0;
-    dryDelaySamples.store(plays ? testDryDelay : 0);
-    if (getLatencySamples() != latency)
-        setLatencySamples(latency);
+    const auto inputs = latencyInputs();
+    auto plan = latencyPlan(inputs);
+    if (testCaptureLoaded.load())
+    {
+        plan.latency = testLatency;
+        plan.boardDryDelay = testDryDelay;
+    }
+
+    constexpr int maxChainDelay = GaldrisEngine::kRingMask;
+    engine.lockPending();
+    engine.pendingMeasurement.delayA = std::clamp(plan.firstChainDelay, 0, maxChainDelay);
+    engine.pendingMeasurement.delayB = std::clamp(plan.secondChainDelay, 0, maxChainDelay);
+    engine.unlockPending();
+
+    // The engine's dry mix lines up with the whole first chain, cabinet included.
+    engine.dryAlignDelay.store(std::clamp(inputs.ampLatency + inputs.cabinetLatency, 0,
+                                          GaldrisEngine::kMaxDryAlignDelay));
+    engine.dryAlignFixed.store(inputs.reportsLatency);
+    engine.first.ampBypassDelay.store(std::max(0, plan.ampBypassDelay), std::memory_order_relaxed);
+
+    dryDelaySamples.store(plan.boardDryDelay);
+    if (getLatencySamples() != plan.latency)
+        setLatencySamples(plan.latency);
 }
 
 void GaldrisProcessor::setTestCapture(bool loaded, int latencySamples, int dryDelay)

@@ -3,10 +3,13 @@
 #include "galdris/ChainMeasurement.h"
 #include "galdris/DryDelay.h"
 #include "galdris/GaldrisEngine.h"
+#include "galdris/LatencyPlan.h"
 #include "galdris/MeasurementWorker.h"
+#include "galdris/Model.h"
 #include "galdris/PreviewStore.h"
 #include "galdris/UserPresetStore.h"
 #include "galdris/library/Library.h"
+#include "platform/Clock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -51,6 +54,8 @@ public:
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void releaseResources() override {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // Fades to the (delayed) dry signal and stays there until the next ordinary block.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -63,6 +68,8 @@ public:
     void changeProgramName(int, const juce::String&) override {}
     void getStateInformation(juce::MemoryBlock& destination) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
+    // Mono or stereo out; the input is the output's channel set or mono.
+    bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
     // The twenty parameters, in the order of the tree and of a parameter dump.
     static juce::AudioProcessorValueTreeState::ParameterLayout layout();
@@ -77,6 +84,8 @@ public:
     bool isEngaged() const;
     // Whether this processor reports latency: hostLatency when set, else the wrapper type.
     bool reportsLatency() const;
+    // Message thread: what the latency plan depends on right now.
+    LatencyInputs latencyInputs();
     // Recomputes the latency and the dry-path delay; tells listeners when the latency changed.
     void updateLatency();
     // Message thread: hands prepared models to the engine under the callback lock and frees
@@ -107,8 +116,32 @@ public:
     // Processors constructed in this process so far.
     static std::uint32_t instancesConstructed();
 
-    // Test seam until captures play: stands in for a loaded amp capture with the given
-    // latency and dry-path delay (in samples), then recomputes the latency.
+    // Slot operations, message thread. A failure posts its notice for the slot and returns
+    // false; what the slot played before keeps playing.
+    bool loadIntoSlot(const juce::File& file, int slot);
+    // A capture built and prepared for the second chain; null on any failure.
+    std::unique_ptr<Model> prepareModel(const juce::String& path);
+    // Hands the models to the engine; a null model also forgets the slot's file.
+    void setSlotModel(std::unique_ptr<Model> model, int slot, std::unique_ptr<Model> secondModel);
+    // While no second amp is loaded the second chain plays copies of slots 0 and 1.
+    void refreshChain();
+    bool loadFromLibraryByName(const juce::String& name, int slot);
+    void postNotice(juce::String text, int slot);
+    bool loadCapture(const juce::File& file);
+    bool loadCabinet(const juce::File& file);
+    bool loadSlotFile(int slot, const juce::File& file);
+    bool loadCaptureByName(const juce::String& name);
+    bool loadCabinetByName(const juce::String& name);
+    void clearSlot(int slot);
+    void commitSlot(int slot);
+
+    // The monotonic clock of the gap rule, in nanoseconds; tests drive their own.
+    using Clock = std::int64_t (*)();
+    void setClockForTesting(Clock testClock) { clock = testClock; }
+
+    // Test seam: stands in for a loaded amp capture with the given latency and dry-path
+    // delay (in samples), which override the plan's, then recomputes the latency. While it
+    // stands in without a real capture, blocks pass through untouched.
     void setTestCapture(bool loaded, int latencySamples, int dryDelay);
 
     juce::AudioProcessorValueTreeState parameters;
@@ -124,6 +157,8 @@ public:
 
     std::array<juce::String, 4> slotNames;  // library file name loaded in each slot
     std::array<juce::String, 4> slotPaths;  // full path loaded in each slot
+    juce::String notice;                    // the pending user message for the face
+    int noticeSlot = 0;                     // the slot it concerns
 
     Library library;
     UserPresetStore presets;
@@ -146,6 +181,10 @@ private:
         return value != nullptr ? value->load(std::memory_order_relaxed) : 0.0f;
     }
     void dumpParameters(const juce::String& target) const;
+    // Sets chainChanged and triggers the asynchronous update (measurement and latency).
+    void flagChainChanged();
+    // After a pause or a full bypass: the engine adopts models and alignments at once.
+    void clearEngineRunning() noexcept;
 
     // Raw values of the twenty parameters, in layout order (null when missing).
     struct RawParams
@@ -179,10 +218,9 @@ private:
     std::atomic<bool> inBypassCall { false };
     std::atomic<bool> hostBypassed { false };
     std::atomic<std::int64_t> lastBlockEnd { 0 };
+    Clock clock = platform::highResolutionNanos;
     float engageMix = 1.0f;
     float engageStep = 0.01f;
-    juce::String notice;
-    int noticeSlot = 0;
     double sampleRate = 48000.0;
     bool measured = false;
     int measureGeneration = 0;

@@ -18,6 +18,13 @@ public:
     PreviewStore(std::filesystem::path rootFolder, const std::string& instanceId);
 
     std::filesystem::path pathFor(int slot) const;
+    // Whether the path lies inside this instance's folder (lexically; touches no file).
+    bool contains(const std::filesystem::path& path) const;
+    // Removes the slot's previews except the numbered folder that holds keep (may be empty,
+    // then the slot's folder goes too).
+    void removeSlotFiles(int slot, const std::filesystem::path& keep);
+    // The slot's folder goes entirely.
+    void clearSlot(int slot);
     // Deletes this instance's folder.
     void removeAll();
     // Deletes folders of other instances that are a day old.

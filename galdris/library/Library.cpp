@@ -31,4 +31,25 @@ std::filesystem::path Library::defaultFolder()
         return {};
     return pathFromUtf8(base.getFullPathName().toStdString()) / "Tovrel" / "Galdris" / "Captures";
 }
+
+bool isBareFileName(const std::string& name)
+{
+    return ! name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+std::filesystem::path Library::fileFor(const std::string& name) const
+{
+    // Without a folder there is no library, rather than one relative to the working folder.
+    if (! isBareFileName(name) || folderPath.empty())
+        return {};
+    const auto joined = folderPath / pathFromUtf8(name);
+    // A name the platform reads as rooted (a drive prefix) would leave the folder.
+    if (joined.parent_path() != (folderPath / "").parent_path())
+        return {};
+    std::error_code error;
+    const auto status = std::filesystem::status(joined, error);
+    if (error || ! std::filesystem::is_regular_file(status))
+        return {};
+    return joined;
+}
 } // namespace galdris

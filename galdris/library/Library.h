@@ -39,9 +39,17 @@ public:
 
     const std::filesystem::path& folder() const { return folderPath; }
 
+    // The full path of the library file of that name (UTF-8), or an empty path when the
+    // name is not a bare file name or no regular file of that name lies in the folder.
+    std::filesystem::path fileFor(const std::string& name) const;
+
 private:
     std::filesystem::path folderPath;
 };
+
+// Whether a name can be a library file name: not empty, not "." or "..", and without '/'
+// or '\\' on every platform.
+bool isBareFileName(const std::string& name);
 
 // UTF-8 text to a path and back, whatever the platform's narrow encoding.
 std::filesystem::path pathFromUtf8(const std::string& text);
