@@ -347,7 +347,20 @@ void ChainState::process(const float* inL, const float* inR, float* outL, float*
         adoptSwitches();
     if (amp.fading && cabinet.fading && amp.fadePos != cabinet.fadePos && amp.fadePos < fadeLen
         && cabinet.fadePos < fadeLen)
-        amp.fadePos = cabinet.fadePos = std::min(amp.fadePos, cabinet.fadePos);
+    {
+        // The pair warms up together. A group moved back restarts its loudness sums, which
+        // held its own change alone and would blur the pair's.
+        const int pairPos = std::min(amp.fadePos, cabinet.fadePos);
+        for (auto* group : { &amp, &cabinet })
+            if (group->fadePos != pairPos)
+            {
+                group->fadePos = pairPos;
+                group->oldWeighting.clear();
+                group->newWeighting.clear();
+                group->oldPower = group->newPower = 0.0;
+                group->powerCount = 0;
+            }
+    }
 
     const float inputTarget = levelFromKnob(input);
     const float outputTarget = levelFromKnob(output);
