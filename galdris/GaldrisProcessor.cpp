@@ -273,6 +273,12 @@ void GaldrisProcessor::prepareToPlay(double rate, int maximumBlockSize)
     engageMix = raw(rawParams.engaged) > 0.5f ? 1.0f : 0.0f;
 }
 
+bool GaldrisProcessor::restartsLevelMatch(const GaldrisEngine::Params& before, const GaldrisEngine::Params& after)
+{
+    return before.input != after.input || before.normalise != after.normalise || before.cabon != after.cabon
+        || before.ampon != after.ampon || before.amponb != after.amponb || before.cabonb != after.cabonb;
+}
+
 bool GaldrisProcessor::isBusesLayoutSupported(const BusesLayout& layout) const
 {
     const auto out = layout.getMainOutputChannelSet();
@@ -356,9 +362,7 @@ void GaldrisProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Midi
     }
 
     auto p = readParams();
-    const auto& old = engine.params;
-    if (p.input != old.input || p.normalise != old.normalise || p.cabon != old.cabon || p.ampon != old.ampon
-        || p.amponb != old.amponb || p.cabonb != old.cabonb)
+    if (restartsLevelMatch(engine.params, p))
         engine.restartLevelMatch(true);
     p.spread = std::clamp(p.spread, 0.0f, 1.0f);
     p.levelb = std::clamp(p.levelb, -24.0f, 24.0f);

@@ -77,6 +77,9 @@ public:
     GaldrisEngine::Params readParams() const;
     // 0 "One amp", 1 "Two amps", 2 "Two players"; always 0 with a one-channel output.
     int secondMode() const;
+    // Whether a change of the record restarts the level match: input, level match and the
+    // four amp and cabinet switches do; output, mix and the rest do not.
+    static bool restartsLevelMatch(const GaldrisEngine::Params& before, const GaldrisEngine::Params& after);
 
     // "engaged" is above 0.5 and the first chain holds an amp capture.
     bool isActive() const;

@@ -1,5 +1,5 @@
 #include "galdris/GaldrisProcessor.h"
-#include "tests/galdris/GaldrisProcessorTestFolders.h"
+#include "tests/galdris/GaldrisBlockTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,25 +8,8 @@ namespace
 using galdris::GaldrisProcessor;
 using galdris::Slot;
 
-// A model that only states a latency; "IR" makes it a cabinet.
-class LatencyModel : public galdris::Model
-{
-public:
-    LatencyModel(int latencyIn, const char* format) : latency(latencyIn) { modelInfo.format = format; }
-    void prepare(double, int) override {}
-    void process(const float* in, float* out, int n) override { std::copy_n(in, n, out); }
-    std::int32_t latencySamples() const override { return latency; }
-    const galdris::ModelInfo& info() const override { return modelInfo; }
-    bool renderOffline(const float*, float*, int) override { return false; }
-    void setLoudness(double) override {}
-
-private:
-    int latency;
-    galdris::ModelInfo modelInfo;
-};
-
-std::unique_ptr<galdris::Model> amp(int latency) { return std::make_unique<LatencyModel>(latency, "NAM"); }
-std::unique_ptr<galdris::Model> cabinet(int latency) { return std::make_unique<LatencyModel>(latency, "IR"); }
+std::unique_ptr<galdris::Model> amp(int latency) { return galdris_test::ampModel(latency); }
+std::unique_ptr<galdris::Model> cabinet(int latency) { return galdris_test::cabinetModel(latency); }
 
 struct PendingDelays
 {
