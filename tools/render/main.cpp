@@ -1,5 +1,8 @@
-// quorvane-render IN.wav OUT.wav [--wrapper standalone|vst3|none] [--set id=value]... [--block N]
+// quorvane-render IN.wav OUT.wav [--wrapper standalone|vst3|none] [--set id=value]...
+//                 [--set galdris:id=value]... [--slot N=FILE]... [--block N]
 // Runs a WAV file through a BoardProcessor offline and writes a stereo 32-bit float WAV.
+// --slot loads FILE into the amp-capture pedal's slot N (0 amp, 1 cabinet, 2 second amp,
+// 3 second cabinet) and engages the pedal; a "galdris:" setting is one of its parameters.
 #include "board/BoardProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -7,6 +10,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -21,7 +26,7 @@ int fail(const juce::String& message)
 int usage()
 {
     std::fprintf(stderr, "usage: quorvane-render IN.wav OUT.wav [--wrapper standalone|vst3|none] "
-                         "[--set id=value]... [--block N]\n");
+                         "[--set id=value]... [--set galdris:id=value]... [--slot N=FILE]... [--block N]\n");
     return 2;
 }
 } // namespace
@@ -39,8 +44,9 @@ int main(int argc, char** argv)
     const juce::File output = juce::File::getCurrentWorkingDirectory().getChildFile(args[1]);
     auto wrapper = juce::AudioProcessor::wrapperType_Standalone;
     int block = 512;
-    juce::StringPairArray settings;
-    juce::StringArray settingOrder;
+    // In command-line order; a "galdris:" prefix names an amp-capture parameter.
+    std::vector<std::pair<juce::String, juce::String>> settings;
+    std::vector<std::pair<int, juce::File>> slots;
 
     for (int i = 2; i < args.size(); ++i)
     {
@@ -67,8 +73,16 @@ int main(int argc, char** argv)
         }
         else if (flag == "--set" && value.contains("="))
         {
-            settingOrder.add(value.upToFirstOccurrenceOf("=", false, false));
-            settings.set(settingOrder.strings.getLast(), value.fromFirstOccurrenceOf("=", false, false));
+            settings.emplace_back(value.upToFirstOccurrenceOf("=", false, false),
+                                  value.fromFirstOccurrenceOf("=", false, false));
+        }
+        else if (flag == "--slot" && value.contains("="))
+        {
+            const auto number = value.upToFirstOccurrenceOf("=", false, false).trim();
+            const auto file = value.fromFirstOccurrenceOf("=", false, false);
+            if (number.length() != 1 || ! number.containsOnly("0123") || file.isEmpty())
+                return usage();
+            slots.emplace_back(number.getIntValue(), juce::File::getCurrentWorkingDirectory().getChildFile(file));
         }
         else
         {
@@ -89,13 +103,26 @@ int main(int argc, char** argv)
 
     juce::AudioProcessor::setTypeOfNextNewPlugin(wrapper);
     std::unique_ptr<BoardProcessor> board(dynamic_cast<BoardProcessor*>(createPluginFilter()));
-    for (const auto& id : settingOrder)
+    auto& galdris = *board->galdrisProcessor;
+    for (const auto& [slot, file] : slots)
+        if (! galdris.loadSlotFile(slot, file))
+            return fail("slot " + juce::String(slot) + ": " + galdris.notice);
+    if (! slots.empty())
+        galdris.parameters.getParameter("engaged")->setValueNotifyingHost(1.0f);
+
+    for (const auto& [id, value] : settings)
     {
-        auto* parameter = board->parameters.getParameter(id);
+        const bool ofGaldris = id.startsWith("galdris:");
+        auto& tree = ofGaldris ? galdris.parameters : board->parameters;
+        const auto name = ofGaldris ? id.fromFirstOccurrenceOf("galdris:", false, false) : id;
+        auto* parameter = tree.getParameter(name);
         if (parameter == nullptr)
             return fail("no parameter " + id);
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(settings[id].getFloatValue()));
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value.getFloatValue()));
     }
+    // The slot loads and parameter changes finish in the pedal's asynchronous update
+    // (measurement request, latency), which the message loop runs.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
 
     board->setPlayConfigDetails(inputs, 2, rate, block);
     board->prepareToPlay(rate, block);
@@ -126,6 +153,7 @@ int main(int argc, char** argv)
     writer->writeFromAudioSampleBuffer(signal, 0, length);
     writer.reset();
 
+    std::printf("latency=%d\n", board->getLatencySamples());
     std::printf("peak L=%.6f R=%.6f rms L=%.6f R=%.6f\n", signal.getMagnitude(0, 0, length),
                 signal.getMagnitude(1, 0, length), signal.getRMSLevel(0, 0, length), signal.getRMSLevel(1, 0, length));
     return 0;
