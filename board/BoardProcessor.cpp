@@ -4,6 +4,7 @@
 #include "board/TuningPreset.h"
 #include "board_ui/BoardEditor.h"
 #include "platform/AppData.h"
+#include "platform/PluginHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,23 +24,6 @@ juce::String controlName(const char* label)
 {
     const juce::String text(label);
     return text.substring(0, 1) + text.substring(1).toLowerCase();
-}
-
-bool isPluginWrapper(juce::AudioProcessor::WrapperType type)
-{
-    using W = juce::AudioProcessor::WrapperType;
-    switch (type)
-    {
-        case W::wrapperType_VST:
-        case W::wrapperType_VST3:
-        case W::wrapperType_AudioUnit:
-        case W::wrapperType_AudioUnitv3:
-        case W::wrapperType_AAX:
-        case W::wrapperType_LV2:
-            return true;
-        default:
-            return false;
-    }
 }
 } // namespace
 
@@ -129,7 +113,7 @@ BoardProcessor::BoardProcessor()
     galdrisProcessor = std::make_unique<galdris::GaldrisProcessor>();
     galdrisProcessor->addListener(this);
 
-    inPluginHost = isPluginWrapper(wrapperType);
+    inPluginHost = platform::isPluginHostWrapper(wrapperType);
     galdrisProcessor->hostLatency = inPluginHost ? 1 : 0;
     galdrisProcessor->updateLatency();
 

@@ -1,6 +1,7 @@
 #include "galdris/GaldrisProcessor.h"
 
 #include "galdris_ui/Face.h"
+#include "platform/PluginHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,23 +15,6 @@ std::atomic<std::uint32_t> instanceCounter { 0 };
 
 // The parameters whose changes the processor listens to; the first four change the chain.
 constexpr const char* kListenedIds[] = { "cabon", "ampon", "amponb", "cabonb", "engaged", "second" };
-
-bool wrapperReportsLatency(juce::AudioProcessor::WrapperType type)
-{
-    using W = juce::AudioProcessor::WrapperType;
-    switch (type)
-    {
-        case W::wrapperType_VST:
-        case W::wrapperType_VST3:
-        case W::wrapperType_AudioUnit:
-        case W::wrapperType_AudioUnitv3:
-        case W::wrapperType_AAX:
-        case W::wrapperType_LV2:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // The leading decimal number of a text with an optional sign; 0 when there is none.
 double leadingNumber(const juce::String& text)
@@ -596,7 +580,7 @@ bool GaldrisProcessor::reportsLatency() const
 {
     if (const int chosen = hostLatency.load(); chosen >= 0)
         return chosen != 0;
-    return wrapperReportsLatency(wrapperType);
+    return platform::isPluginHostWrapper(wrapperType);
 }
 
 LatencyInputs GaldrisProcessor::latencyInputs()
