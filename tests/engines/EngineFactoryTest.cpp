@@ -24,7 +24,7 @@ TEST(EngineFactory, MakesAnAdapterForEachOfTheEightKindsOnly)
 
 TEST(EngineFactory, EveryAdapterRendersBothChannelsAfterPrepare)
 {
-    // Each kind must write every output sample of a block (a pass-through stand-in or an engine).
+    // Each kind must write every output sample of a block.
     std::vector<float> in(64, 0.25f), outL(64, -99.0f), outR(64, -99.0f);
     for (int kind = 0; kind < 8; ++kind)
     {
