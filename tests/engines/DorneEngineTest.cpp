@@ -3,6 +3,8 @@
 #include "engines/GenericAdapter.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/engines/EngineSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,9 @@
 
 namespace
 {
+using quorvane_test::peakOf;
+using quorvane_test::uniformNoise;
+
 using quorvane::DorneEngine;
 
 DorneEngine preparedEngine(float fuzz, float tone, float level)
@@ -25,32 +30,7 @@ DorneEngine preparedEngine(float fuzz, float tone, float level)
 // Renders `in` on both channels in blocks of 512 and returns the left output.
 std::vector<float> render(DorneEngine& engine, const std::vector<float>& in)
 {
-    std::vector<float> left(in.size()), right(in.size());
-    for (size_t start = 0; start < in.size(); start += 512)
-    {
-        const int n = static_cast<int>(std::min<size_t>(512, in.size() - start));
-        engine.process(in.data() + start, in.data() + start, left.data() + start,
-                       right.data() + start, n);
-    }
-    return left;
-}
-
-std::vector<float> noise(size_t n, float peak, unsigned seed = 7)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> dist(-peak, peak);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = dist(random);
-    return x;
-}
-
-float peakOf(const std::vector<float>& x, size_t from, size_t to)
-{
-    float peak = 0.0f;
-    for (size_t i = from; i < to; ++i)
-        peak = std::max(peak, std::fabs(x[i]));
-    return peak;
+    return quorvane_test::renderStereo(engine, in).first;
 }
 
 TEST(DorneEngine, FuzzSetsDriveTargetAndLoudnessTrim)
@@ -114,10 +94,10 @@ TEST(DorneEngine, KnobsAreClampedAndToneSetsTheCorner)
 TEST(DorneEngine, LevelZeroGlidesFromTheStartGainToSilence)
 {
     auto engine = preparedEngine(0.55f, 0.5f, 0.0f);
-    const auto out = render(engine, noise(48000, 1.0f));
+    const auto out = render(engine, uniformNoise(48000, 1.0f, 7));
     // The 10 ms glide from 0.3: e^-5 of it after 50 ms.
     DorneEngine glide = preparedEngine(0.55f, 0.5f, 0.0f);
-    render(glide, noise(2400, 1.0f));
+    render(glide, uniformNoise(2400, 1.0f, 7));
     EXPECT_NEAR(glide.getOutputGain(), 0.3f * std::exp(-5.0f), 0.01f * 0.3f * std::exp(-5.0f));
     // Full-scale noise under the glide's tail: below 1e-9 once it has run 220 ms.
     EXPECT_GT(peakOf(out, 0, 480), 1e-3f);
@@ -127,7 +107,7 @@ TEST(DorneEngine, LevelZeroGlidesFromTheStartGainToSilence)
     quorvane_engines::GenericAdapter<DorneEngine> adapter;
     adapter.prepare(48000.0, 512);
     quorvane_engines::primeEngine(adapter, 48000.0, 512, 0.55f, 0.5f, 0.0f);
-    const auto loud = noise(512, 1.0f);
+    const auto loud = uniformNoise(512, 1.0f, 7);
     std::vector<float> left(512), right(512);
     adapter.process(loud.data(), loud.data(), left.data(), right.data(), 512);
     EXPECT_LT(peakOf(left, 0, 512), 1e-9f);
@@ -141,7 +121,7 @@ TEST(DorneEngine, OffsetTransientAfterPrepareAndResetDecays)
         auto engine = preparedEngine(0.55f, 0.5f, 0.7f);
         if (viaReset)
         {
-            render(engine, noise(4800, 0.8f));
+            render(engine, uniformNoise(4800, 0.8f, 7));
             engine.reset();
             EXPECT_EQ(engine.getDriveGain(), DorneEngine::kDriveStart);
             EXPECT_EQ(engine.getOutputGain(), DorneEngine::kOutputStart);
@@ -167,7 +147,7 @@ TEST(DorneEngine, DriveGlidesFromItsStartValue)
 TEST(DorneEngine, ProcessAllocatesNothing)
 {
     auto engine = preparedEngine(0.55f, 0.5f, 0.7f);
-    const auto in = noise(512, 0.5f);
+    const auto in = uniformNoise(512, 0.5f, 7);
     std::vector<float> left(512), right(512);
     EXPECT_NO_ALLOCATION(engine.process(in.data(), in.data(), left.data(), right.data(), 512));
 }

@@ -5,6 +5,8 @@
 #include "engines/MakeupGridData.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/engines/EngineSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,18 +17,10 @@
 
 namespace
 {
+using quorvane_test::uniformNoise;
+
 using quorvane::LumiskaEngine;
 using Adapter = quorvane_engines::GenericAdapter<LumiskaEngine>;
-
-std::vector<float> noise(size_t n, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = dist(random);
-    return x;
-}
 
 // |H(f)| of an impulse response by a direct DFT at one frequency.
 double magnitudeAt(const std::vector<float>& response, double hz)
@@ -71,7 +65,7 @@ TEST(LumiskaEngine, MixZeroPassesTheInputBitExactly)
 {
     const float rates[] = {0.0f, 0.35f, 1.0f};
     const float depths[] = {0.0f, 0.85f, 1.0f};
-    const auto inL = noise(24000, 1), inR = noise(24000, 2);
+    const auto inL = uniformNoise(24000, 1.0f, 1), inR = uniformNoise(24000, 1.0f, 2);
     for (float rate : rates)
         for (float depth : depths)
         {
@@ -171,7 +165,7 @@ TEST(LumiskaEngine, ChannelsSweepAQuarterCycleApart)
     engine.prepare(48000.0, 512);
     EXPECT_EQ(engine.channel(0).phase, 0.0f);
     EXPECT_EQ(engine.channel(1).phase, 0.25f);
-    const auto in = noise(512, 3);
+    const auto in = uniformNoise(512, 1.0f, 3);
     std::vector<float> left(512), right(512);
     for (int block = 0; block < 150; ++block)
         engine.process(in.data(), in.data(), left.data(), right.data(), 512);
@@ -207,7 +201,7 @@ TEST(LumiskaEngine, ProcessAllocatesNothing)
 {
     LumiskaEngine engine;
     engine.prepare(48000.0, 512);
-    const auto in = noise(512, 4);
+    const auto in = uniformNoise(512, 1.0f, 4);
     std::vector<float> left(512), right(512);
     EXPECT_NO_ALLOCATION(engine.process(in.data(), in.data(), left.data(), right.data(), 512));
 }

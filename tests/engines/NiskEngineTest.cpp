@@ -4,6 +4,8 @@
 #include "engines/NiskEngine.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/engines/EngineSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,21 +15,13 @@
 
 namespace
 {
-using quorvane::NiskEngine;
+using quorvane_test::uniformNoise;
 
-std::vector<float> noise(size_t n, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = dist(random);
-    return x;
-}
+using quorvane::NiskEngine;
 
 TEST(NiskEngine, MixZeroPassesTheInputBitExactly)
 {
-    const auto inL = noise(24000, 1), inR = noise(24000, 2);
+    const auto inL = uniformNoise(24000, 1.0f, 1), inR = uniformNoise(24000, 1.0f, 2);
     for (float rate : {0.0f, 0.35f, 1.0f})
         for (float depth : {0.0f, 0.5f, 1.0f})
         {
@@ -139,7 +133,7 @@ TEST(NiskEngine, ProcessAllocatesNothing)
 {
     NiskEngine engine;
     engine.prepare(48000.0, 512);
-    const auto in = noise(512, 3);
+    const auto in = uniformNoise(512, 1.0f, 3);
     std::vector<float> left(512), right(512);
     EXPECT_NO_ALLOCATION(engine.process(in.data(), in.data(), left.data(), right.data(), 512));
 }

@@ -2,6 +2,8 @@
 #include "engines/QuenEngine.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/engines/EngineSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,9 @@
 
 namespace
 {
+using quorvane_test::energy;
+using quorvane_test::uniformNoise;
+
 using quorvane::QuenEngine;
 
 QuenEngine preparedEngine(float time, float feedback, float mix, double rate = 48000.0)
@@ -25,32 +30,7 @@ QuenEngine preparedEngine(float time, float feedback, float mix, double rate = 4
 template <class Processor>
 std::vector<float> render(Processor& engine, const std::vector<float>& in)
 {
-    std::vector<float> left(in.size()), right(in.size());
-    for (size_t start = 0; start < in.size(); start += 512)
-    {
-        const int n = static_cast<int>(std::min<size_t>(512, in.size() - start));
-        engine.process(in.data() + start, in.data() + start, left.data() + start,
-                       right.data() + start, n);
-    }
-    return left;
-}
-
-std::vector<float> noise(size_t n, unsigned seed = 11)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = dist(random);
-    return x;
-}
-
-double energy(const std::vector<float>& x, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += static_cast<double>(x[i]) * x[i];
-    return sum;
+    return quorvane_test::renderStereo(engine, in).first;
 }
 
 TEST(QuenEngine, LinesHoldPointNineSecondsAndTimeSpansFortyToEightHundredMs)
@@ -106,7 +86,7 @@ TEST(QuenEngine, MixZeroPassesTheInputExactly)
         quorvane_engines::GenericAdapter<QuenEngine> adapter;
         adapter.setControls(0.2f, feedback, 0.0f);
         adapter.prepare(48000.0, 256);
-        const auto in = noise(96000);
+        const auto in = uniformNoise(96000, 0.5f, 11);
         const auto out = render(adapter, in);
         for (size_t i = 0; i < in.size(); ++i)
             ASSERT_EQ(out[i], in[i]) << "feedback " << feedback << " sample " << i;
@@ -118,7 +98,7 @@ TEST(QuenEngine, MixOneLeavesOnlyTheRepeats)
     auto engine = preparedEngine(0.0f, 0.5f, 1.0f);
     // Half a second of silence settles the mix, then a burst shorter than the 40 ms delay.
     std::vector<float> in(24000 + 1500, 0.0f);
-    const auto burst = noise(1500);
+    const auto burst = uniformNoise(1500, 0.5f, 11);
     std::copy(burst.begin(), burst.end(), in.begin() + 24000);
     const auto out = render(engine, in);
     const double dry = energy(out, 24000, in.size()) / energy(in, 24000, in.size());
@@ -128,7 +108,7 @@ TEST(QuenEngine, MixOneLeavesOnlyTheRepeats)
 TEST(QuenEngine, TimeChangeGlidesSixtyThreePercentInEightyMs)
 {
     auto engine = preparedEngine(0.0f, 0.3f, 0.5f);
-    const auto in = noise(4800);
+    const auto in = uniformNoise(4800, 0.5f, 11);
     render(engine, in);
     engine.setControls(1.0f, 0.3f, 0.5f);
     const float from = 1920.0f, to = engine.delayTarget();
@@ -146,7 +126,7 @@ TEST(QuenEngine, TimeChangeGlidesSixtyThreePercentInEightyMs)
 TEST(QuenEngine, FullFeedbackRepeatsDieAway)
 {
     auto engine = preparedEngine(0.0f, 1.0f, 1.0f);
-    auto in = noise(480);
+    auto in = uniformNoise(480, 0.5f, 11);
     in.resize(48000 * 8, 0.0f);
     const auto out = render(engine, in);
     // 50 ms windows: the last second is far below the loudest one (loop gain 0.95 per 40 ms).
@@ -160,7 +140,7 @@ TEST(QuenEngine, FullFeedbackRepeatsDieAway)
 TEST(QuenEngine, ResetSilencesTheRepeatsAndKeepsTheKnobs)
 {
     auto engine = preparedEngine(0.1f, 0.8f, 0.6f);
-    render(engine, noise(20000));
+    render(engine, uniformNoise(20000, 0.5f, 11));
     const float gain = engine.getGainTarget();
     std::vector<float> silence(9600, 0.0f), outL(9600), outR(9600);
     engine.reset();

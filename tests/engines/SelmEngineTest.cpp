@@ -2,6 +2,8 @@
 #include "engines/SelmEngine.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/engines/EngineSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,9 @@
 
 namespace
 {
+using quorvane_test::energy;
+using quorvane_test::uniformNoise;
+
 using quorvane::SelmEngine;
 
 SelmEngine preparedEngine(float decay, float tone, float mix, double rate = 48000.0)
@@ -25,32 +30,7 @@ SelmEngine preparedEngine(float decay, float tone, float mix, double rate = 4800
 template <class Processor>
 std::pair<std::vector<float>, std::vector<float>> render(Processor& engine, const std::vector<float>& in)
 {
-    std::vector<float> left(in.size()), right(in.size());
-    for (size_t start = 0; start < in.size(); start += 512)
-    {
-        const int n = static_cast<int>(std::min<size_t>(512, in.size() - start));
-        engine.process(in.data() + start, in.data() + start, left.data() + start,
-                       right.data() + start, n);
-    }
-    return {left, right};
-}
-
-std::vector<float> noise(size_t n, unsigned seed = 13)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = dist(random);
-    return x;
-}
-
-double energy(const std::vector<float>& x, size_t from, size_t to)
-{
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        sum += static_cast<double>(x[i]) * x[i];
-    return sum;
+    return quorvane_test::renderStereo(engine, in);
 }
 
 TEST(SelmEngine, LineLengthsAreFreeverbsScaledWithTheStereoSpread)
@@ -91,7 +71,7 @@ TEST(SelmEngine, MixZeroPassesTheInputExactly)
         quorvane_engines::GenericAdapter<SelmEngine> adapter;
         adapter.setControls(decay, 0.3f, 0.0f);
         adapter.prepare(48000.0, 256);
-        const auto in = noise(48000);
+        const auto in = uniformNoise(48000, 0.5f, 13);
         const auto [left, right] = render(adapter, in);
         for (size_t i = 0; i < in.size(); ++i)
         {
@@ -171,7 +151,7 @@ TEST(SelmEngine, LongestDecayStillDiesWithinTwelveSecondsAtAnyTone)
     for (const float tone : {0.0f, 0.5f, 1.0f})
     {
         auto engine = preparedEngine(1.0f, tone, 1.0f);
-        auto in = noise(window);
+        auto in = uniformNoise(window, 0.5f, 13);
         in.insert(in.begin(), 9600, 0.0f);
         in.resize(static_cast<size_t>(48000 * 13), 0.0f);
         std::vector<float> outL(in.size()), outR(in.size());
@@ -192,7 +172,7 @@ TEST(SelmEngine, LongestDecayStillDiesWithinTwelveSecondsAtAnyTone)
 TEST(SelmEngine, ResetClearsTheTailAndKeepsTheKnobs)
 {
     auto engine = preparedEngine(0.9f, 0.2f, 0.8f);
-    render(engine, noise(20000));
+    render(engine, uniformNoise(20000, 0.5f, 13));
     engine.reset();
     const auto [left, right] = render(engine, std::vector<float>(9600, 0.0f));
     EXPECT_EQ(energy(left, 0, left.size()) + energy(right, 0, right.size()), 0.0);

@@ -3,6 +3,8 @@
 #include "engines/TolvaEngine.h"
 #include "tests/support/AllocationGuard.h"
 
+#include "tests/engines/EngineSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +14,8 @@
 
 namespace
 {
+using quorvane_test::peakOf;
+
 using quorvane::TolvaEngine;
 
 const float kZeroGrid[5 * 17 * 17] = {};
@@ -34,14 +38,6 @@ std::vector<float> impulseResponse(TolvaEngine& engine, int length)
     in[0] = 1.0f;
     engine.process(in.data(), in.data(), left.data(), right.data(), length);
     return left;
-}
-
-float peakOf(const std::vector<float>& x, size_t from, size_t to)
-{
-    float peak = 0.0f;
-    for (size_t i = from; i < to; ++i)
-        peak = std::max(peak, std::fabs(x[i]));
-    return peak;
 }
 
 TEST(TolvaEngine, LineSizeFollowsTheSampleRate)
