@@ -207,7 +207,8 @@ std::vector<GridEngine> makeGridEngines()
     engines.push_back({"Quen", "kQuenMakeupGrid", "slices by TIME, rows FEEDBACK, columns MIX", QuenEngine::kGridSlices,
                        QuenEngine::kGridSide, -7.45f, 3.40f, 2, {0.35f, 0.35f, 0.35f}, 2.12f, true,
                        false, nullptr, {{0, 0, 16, 0.04f}, {0, 16, 16, -6.60f}}, kQuenMakeupGrid,
-                       rateDepthAndThird, quenSeconds, renderPowerRatio<QuenEngine, quenWarmUp, NoiseSource>});
+                       rateDepthAndThird, quenSeconds, renderPowerRatio<QuenEngine, quenWarmUp, NoiseSource>,
+                       nullptr, 0, false, false, true});
     // Selm is not a plain loudness measurement: the makeup stays exactly 1 up to DECAY
     // 0.3125 (slices 0 to 5) and at the default knobs.
     engines.push_back({"Selm", "kSelmMakeupGrid", "slices by DECAY, rows TONE, columns min(1, 2 x MIX)",
@@ -299,6 +300,45 @@ void applyRowPins(const GridEngine& engine, int slice, int row, float* values)
         if (pin.slice == slice && pin.row == row)
             values[pin.column] = pin.dB;
 }
+
+// The slice the range bumps fade out toward: the first, or the last of the zero slices.
+int rangeFadeSlice(const GridEngine& engine)
+{
+    return std::max(engine.zeroSlices - 1, 0);
+}
+
+bool rangeMayMove(const GridEngine& engine, int slice, int row, int column)
+{
+    return slice > rangeFadeSlice(engine) && isMeasured(engine, slice, row, column);
+}
+
+// 0 at `from`, 1 at `to` and beyond; level at both ends, so the fade leaves no kink.
+double fadeIn(double x, double from, double to)
+{
+    if (to <= from)
+        return 1.0;
+    const double t = std::clamp((x - from) / (to - from), 0.0, 1.0);
+    return t * t * (3.0 - 2.0 * t);
+}
+
+// One range bump of height 1 at its centre: a Gaussian over the lattice, faded in from the
+// first slice, the dry column and a rate-free first row, which it must leave as they are.
+double rangeBump(const GridEngine& engine, const LatticePoint& centre, int slice, int row, int column)
+{
+    const double ds = slice - centre.slice, dr = row - centre.row, dc = column - centre.column;
+    double weight = std::exp(-0.5 * (ds * ds + dr * dr + dc * dc) / (kRangeBumpSteps * kRangeBumpSteps));
+    weight *= fadeIn(slice, rangeFadeSlice(engine), centre.slice);
+    if (engine.dryFirstColumn)
+        weight *= fadeIn(column, 0, centre.column);
+    if (engine.rateFreeFirstRow)
+        weight *= fadeIn(row, 0, centre.row);
+    return weight;
+}
+
+double bumpAt(const GridEngine& engine, const LatticePoint& centre, const LatticePoint& p)
+{
+    return rangeBump(engine, centre, p.slice, p.row, p.column);
+}
 } // namespace
 
 float GridEngine::c1OfSlice(int slice) const noexcept
@@ -367,6 +407,59 @@ double spreadPinCorrection(const GridEngine& engine, const std::array<double, 2>
     return (errors[0] + (errors[1] - errors[0]) * t) * sliceWeight * columnWeight;
 }
 
+std::array<LatticePoint, 2> rangeExtremes(const GridEngine& engine, const std::vector<double>& measured)
+{
+    std::array<LatticePoint, 2> extremes{};
+    bool found = false;
+    auto valueAt = [&](const LatticePoint& p) {
+        return measured[static_cast<size_t>((p.slice * engine.side + p.row) * engine.side + p.column)];
+    };
+    for (int slice = 0; slice < engine.slices; ++slice)
+        for (int row = 0; row < engine.side; ++row)
+            for (int column = 0; column < engine.side; ++column)
+            {
+                if (!rangeMayMove(engine, slice, row, column))
+                    continue;
+                const LatticePoint p{slice, row, column};
+                if (!found || valueAt(p) < valueAt(extremes[0]))
+                    extremes[0] = p;
+                if (!found || valueAt(p) > valueAt(extremes[1]))
+                    extremes[1] = p;
+                found = true;
+            }
+    return extremes;
+}
+
+RangeFit fitRange(const GridEngine& engine, const std::array<LatticePoint, 2>& centres,
+                  const std::array<double, 2>& measuredDb)
+{
+    // Each centre gets its own bump in full and the other's tail: two equations, two heights.
+    const double lowError = static_cast<double>(engine.minDb) - measuredDb[0];
+    const double highError = static_cast<double>(engine.maxDb) - measuredDb[1];
+    const double highAtLow = bumpAt(engine, centres[1], centres[0]);
+    const double lowAtHigh = bumpAt(engine, centres[0], centres[1]);
+    const double determinant = 1.0 - highAtLow * lowAtHigh;
+    return {centres,
+            {(lowError - highAtLow * highError) / determinant, (highError - lowAtHigh * lowError) / determinant}};
+}
+
+RangeFit committedRangeFit(const GridEngine& engine)
+{
+    std::vector<double> committed(engine.committed, engine.committed + engine.values());
+    const auto centres = rangeExtremes(engine, committed);
+    return fitRange(engine, centres,
+                    {measurePointDb(engine, centres[0].slice, centres[0].row, centres[0].column),
+                     measurePointDb(engine, centres[1].slice, centres[1].row, centres[1].column)});
+}
+
+double rangeCorrection(const GridEngine& engine, const RangeFit& fit, int slice, int row, int column)
+{
+    if (!rangeMayMove(engine, slice, row, column))
+        return 0.0;
+    return fit.heights[0] * rangeBump(engine, fit.centres[0], slice, row, column)
+           + fit.heights[1] * rangeBump(engine, fit.centres[1], slice, row, column);
+}
+
 bool isMeasured(const GridEngine& engine, int slice, int row, int column) noexcept
 {
     if (slice < engine.zeroSlices)
@@ -378,13 +471,10 @@ bool isMeasured(const GridEngine& engine, int slice, int row, int column) noexce
     return !(row == 0 && slice > 0 && engine.rateFreeFirstRow);
 }
 
-std::vector<float> finishedSlice(const GridEngine& engine, int slice,
-                                 const std::vector<float>& firstRow, int threads)
+std::vector<double> measuredSlice(const GridEngine& engine, int slice, int threads)
 {
     const int side = engine.side;
-    std::vector<float> values(static_cast<size_t>(engine.sliceValues()), 0.0f);
-    if (slice < engine.zeroSlices)
-        return values;
+    std::vector<double> values(static_cast<size_t>(engine.sliceValues()), 0.0);
     std::vector<int> todo;
     for (int index = 0; index < engine.sliceValues(); ++index)
         if (isMeasured(engine, slice, index / side, index % side))
@@ -395,8 +485,7 @@ std::vector<float> finishedSlice(const GridEngine& engine, int slice,
         for (size_t k = next++; k < todo.size(); k = next++)
         {
             const int index = todo[k];
-            values[static_cast<size_t>(index)] =
-                static_cast<float>(measurePointDb(engine, slice, index / side, index % side));
+            values[static_cast<size_t>(index)] = measurePointDb(engine, slice, index / side, index % side);
         }
     };
     std::vector<std::thread> pool;
@@ -405,6 +494,24 @@ std::vector<float> finishedSlice(const GridEngine& engine, int slice,
     worker();
     for (auto& thread : pool)
         thread.join();
+    return values;
+}
+
+std::vector<float> finishedSlice(const GridEngine& engine, int slice, const std::vector<double>& measured,
+                                 const std::vector<float>& firstRow, const RangeFit* range)
+{
+    const int side = engine.side;
+    std::vector<float> values(static_cast<size_t>(engine.sliceValues()), 0.0f);
+    if (slice < engine.zeroSlices)
+        return values;
+    const bool fitsRange = engine.fitRangeEnds && range != nullptr;
+    for (int index = 0; index < engine.sliceValues(); ++index)
+    {
+        double value = measured[static_cast<size_t>(index)];
+        if (fitsRange)
+            value += rangeCorrection(engine, *range, slice, index / side, index % side);
+        values[static_cast<size_t>(index)] = static_cast<float>(value);
+    }
 
     if (slice == 0 && engine.verbatimSlice0 != nullptr)
     {
@@ -429,6 +536,12 @@ std::vector<float> finishedSlice(const GridEngine& engine, int slice,
     for (float& value : values)
         value = roundTo(std::clamp(value, engine.minDb, engine.maxDb), engine.decimals);
     return values;
+}
+
+std::vector<float> finishedSlice(const GridEngine& engine, int slice, const std::vector<float>& firstRow,
+                                 int threads, const RangeFit* range)
+{
+    return finishedSlice(engine, slice, measuredSlice(engine, slice, threads), firstRow, range);
 }
 
 float lookupStackDb(const GridEngine& engine, const float* stack, float c1, float u, float v)

@@ -15,6 +15,12 @@ struct Knobs
     float c1, c2, c3;
 };
 
+// A point of an engine's lattice.
+struct LatticePoint
+{
+    int slice, row, column;
+};
+
 // A fixed lattice value: slice, row, column and the trim in dB.
 struct Pin
 {
@@ -56,6 +62,10 @@ struct GridEngine
     // whole stack rather than their rows: their corrections, linear between their rows, fade
     // in from the dry column to theirs and from the last zero slice to theirs.
     bool spreadPins = false;
+    // The range is reached, not only kept: the lowest and highest measured points of the
+    // slices after the first (or after the zero slices) are moved to minDb and maxDb by two
+    // smooth bumps, which fade out toward the first slice and the dry column.
+    bool fitRangeEnds = false;
 
     int sliceValues() const noexcept { return side * side; }
     float columnOfKnobs(Knobs knobs) const noexcept;
@@ -86,17 +96,48 @@ std::array<double, 2> spreadPinErrors(const GridEngine& engine);
 double spreadPinCorrection(const GridEngine& engine, const std::array<double, 2>& errors, int slice,
                            int row, int column);
 
+// The range fit of an engine with fitRangeEnds: the lowest and the highest measured point
+// and the height of each one's bump there. Heights are solved together, so where the bumps
+// overlap the two points still land exactly on minDb and maxDb.
+struct RangeFit
+{
+    std::array<LatticePoint, 2> centres; // lowest, highest
+    std::array<double, 2> heights;
+};
+
+// Spread of a range bump, in lattice steps.
+constexpr double kRangeBumpSteps = 3.0;
+
+// The lowest and highest measured points of the slices the range fit may move, in a stack of
+// measurements (slices * side * side values, as measuredSlice gives them).
+std::array<LatticePoint, 2> rangeExtremes(const GridEngine& engine, const std::vector<double>& measured);
+// The bumps that move the measured values `measuredDb` at `centres` to minDb and maxDb.
+RangeFit fitRange(const GridEngine& engine, const std::array<LatticePoint, 2>& centres,
+                  const std::array<double, 2>& measuredDb);
+// The range fit a committed stack carries: its centres are the committed extremes of the slices
+// the fit may move, their values measured anew.
+RangeFit committedRangeFit(const GridEngine& engine);
+// What the range fit adds to the measurement at a lattice point, in dB.
+double rangeCorrection(const GridEngine& engine, const RangeFit& fit, int slice, int row, int column);
+
 // Whether the generator measures this point (true) or takes it from a rule: the dry column,
 // the rate-free first row of slices after the first, or the verbatim slice.
 bool isMeasured(const GridEngine& engine, int slice, int row, int column) noexcept;
 
-// One slice as the generator writes it before the anchor fit: measured points, then the
-// rules (dry column 0, first row from firstRow when rate-free, pins with a linear blend along
-// their row, verbatim slice 0), clamped to the range and rounded. firstRow is slice 0's
-// finished first row, needed for the slices after the first of a rate-free engine.
-// Measures on up to `threads` threads.
-std::vector<float> finishedSlice(const GridEngine& engine, int slice,
-                                 const std::vector<float>& firstRow, int threads);
+// The measurement of every point the generator measures in one slice (0 elsewhere), on up to
+// `threads` threads.
+std::vector<double> measuredSlice(const GridEngine& engine, int slice, int threads);
+
+// One slice as the generator writes it before the anchor fit: measured points plus the range
+// fit's correction (when the engine has one and `range` is given), then the rules (dry
+// column 0, first row from firstRow when rate-free, pins with a linear blend along their
+// row, verbatim slice 0), clamped to the range and rounded. firstRow is slice 0's finished
+// first row, needed for the slices after the first of a rate-free engine.
+std::vector<float> finishedSlice(const GridEngine& engine, int slice, const std::vector<double>& measured,
+                                 const std::vector<float>& firstRow, const RangeFit* range = nullptr);
+// The same, measuring the slice first.
+std::vector<float> finishedSlice(const GridEngine& engine, int slice, const std::vector<float>& firstRow,
+                                 int threads, const RangeFit* range = nullptr);
 
 // The value a lookup of the whole stack gives at knobs (c1, u, v) in dB.
 float lookupStackDb(const GridEngine& engine, const float* stack, float c1, float u, float v);

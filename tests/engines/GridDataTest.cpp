@@ -54,7 +54,10 @@ TEST(GridData, EveryValueLiesInItsRangeOnTheRoundingStep)
         float minDb, maxDb;
         int values;
     };
-    const Case cases[] = {{"Lumiska", 0.0f, 4.72f, 405}, {"Tolva", -1.72f, 3.67f, 1445}, {"Nisk", 0.0f, 6.23f, 729}};
+    const Case cases[] = {{"Lumiska", 0.0f, 4.72f, 405},
+                          {"Tolva", -1.72f, 3.67f, 1445},
+                          {"Nisk", 0.0f, 6.23f, 729},
+                          {"Quen", -7.45f, 3.40f, 867}};
     for (const auto& c : cases)
     {
         const GridEngine& e = engineNamed(c.name);
@@ -103,12 +106,19 @@ TEST(GridData, CornersAreAsGiven)
             << c.name << " " << c.row << " " << c.column;
 }
 
-TEST(GridData, NeighboursDifferByLessThanTwoDecibels)
+TEST(GridData, NeighboursDifferByLessThanTheSteepestRealSlope)
 {
     // A smooth surface. The steepest real slopes (Nisk rising from MIX 0, Tolva's last
-    // FEEDBACK step) are about 1.5 dB a lattice step; a pin or fit that doesn't blend in
-    // leaves a larger one.
-    for (const char* name : {"Lumiska", "Tolva", "Nisk"})
+    // FEEDBACK step) are about 1.5 dB a lattice step; Quen's last FEEDBACK step at full MIX
+    // and TIME measures 2.02 dB, a little more under the range bump there. A pin or fit that
+    // doesn't blend in leaves a larger one.
+    struct Case
+    {
+        const char* name;
+        float limit;
+    };
+    const Case cases[] = {{"Lumiska", 2.0f}, {"Tolva", 2.0f}, {"Nisk", 2.0f}, {"Quen", 2.1f}};
+    for (const auto& [name, limit] : cases)
     {
         const GridEngine& e = engineNamed(name);
         for (int slice = 0; slice < e.slices; ++slice)
@@ -116,13 +126,13 @@ TEST(GridData, NeighboursDifferByLessThanTwoDecibels)
                 for (int column = 0; column < e.side; ++column)
                 {
                     if (column + 1 < e.side)
-                        EXPECT_LT(std::fabs(at(e, slice, row, column + 1) - at(e, slice, row, column)), 2.0f)
+                        EXPECT_LT(std::fabs(at(e, slice, row, column + 1) - at(e, slice, row, column)), limit)
                             << name << " " << slice << " " << row << " " << column;
                     if (row + 1 < e.side)
-                        EXPECT_LT(std::fabs(at(e, slice, row + 1, column) - at(e, slice, row, column)), 2.0f)
+                        EXPECT_LT(std::fabs(at(e, slice, row + 1, column) - at(e, slice, row, column)), limit)
                             << name << " " << slice << " " << row << " " << column;
                     if (slice + 1 < e.slices)
-                        EXPECT_LT(std::fabs(at(e, slice + 1, row, column) - at(e, slice, row, column)), 2.0f)
+                        EXPECT_LT(std::fabs(at(e, slice + 1, row, column) - at(e, slice, row, column)), limit)
                             << name << " " << slice << " " << row << " " << column;
                 }
     }

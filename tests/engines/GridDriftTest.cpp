@@ -8,7 +8,8 @@
 
 // The committed tables must be what the generator makes of the engines as they are now: each
 // case measures one slice that only the generator writes (no verbatim or pinned rows, outside
-// the anchor fit) and compares it with the committed one.
+// the anchor fit) and compares it with the committed one. An engine that fits its range ends
+// gets the range bumps the committed table carries.
 namespace
 {
 using quorvane::grid::GridEngine;
@@ -23,7 +24,10 @@ void expectSliceMatches(const char* name, int slice)
     const GridEngine* engine = quorvane::grid::findGridEngine(name);
     ASSERT_NE(engine, nullptr);
     const std::vector<float> firstRow(engine->committed, engine->committed + engine->side);
-    const auto regenerated = quorvane::grid::finishedSlice(*engine, slice, firstRow, threads());
+    quorvane::grid::RangeFit range{};
+    if (engine->fitRangeEnds)
+        range = quorvane::grid::committedRangeFit(*engine);
+    const auto regenerated = quorvane::grid::finishedSlice(*engine, slice, firstRow, threads(), &range);
     const float* committed = engine->committed + slice * engine->sliceValues();
     int measured = 0;
     for (int i = 0; i < engine->sliceValues(); ++i)
@@ -49,6 +53,12 @@ TEST(GridDrift, TolvaFastestSliceMatchesTheCommittedTable)
 TEST(GridDrift, NiskFastestSliceMatchesTheCommittedTable)
 {
     expectSliceMatches("Nisk", 8);
+}
+
+TEST(GridDrift, QuenLongestTimeSliceMatchesTheCommittedTable)
+{
+    // Both range bumps reach into this slice.
+    expectSliceMatches("Quen", 2);
 }
 
 TEST(GridDrift, LumiskaMeasurementReproducesTheGivenFirstSlice)

@@ -4,13 +4,15 @@
 //   quorvane-gridgen [--out DIR] [--threads N] [--engine NAME]...
 //
 // Without --engine every engine is measured; with it, the named ones are and the others keep
-// their committed tables. Prints, per engine, the anchor reached and, for an engine with a
-// verbatim first slice, how far the measurement of that slice lies from it.
+// their committed tables. Prints, per engine, the anchor reached, the largest change from the
+// measurement, where the range fit found the extremes and, for an engine with a verbatim
+// first slice, how far the measurement of that slice lies from it.
 #include "AnchorFit.h"
 
 #include "engines/GridMeasure.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -98,20 +100,77 @@ float verbatimResidual(const GridEngine& engine, int threads)
     return worst;
 }
 
-std::vector<float> generateStack(const GridEngine& engine, int threads)
+// The whole stack measured, slice after slice (slices * side * side values).
+std::vector<double> measureStack(const GridEngine& engine, int threads)
 {
+    std::vector<double> measured;
+    for (int slice = 0; slice < engine.slices; ++slice)
+    {
+        const auto values = measuredSlice(engine, slice, threads);
+        measured.insert(measured.end(), values.begin(), values.end());
+        std::printf("  slice %d measured\n", slice);
+        std::fflush(stdout);
+    }
+    return measured;
+}
+
+// Moves the measured extremes to the range's ends; reports where they were.
+RangeFit fitRangeEnds(const GridEngine& engine, const std::vector<double>& measured)
+{
+    const auto centres = rangeExtremes(engine, measured);
+    std::array<double, 2> values{};
+    for (size_t k = 0; k < 2; ++k)
+    {
+        const LatticePoint p = centres[k];
+        values[k] = measured[static_cast<size_t>((p.slice * engine.side + p.row) * engine.side + p.column)];
+    }
+    const RangeFit fit = fitRange(engine, centres, values);
+    const char* names[] = {"lowest", "highest"};
+    const float ends[] = {engine.minDb, engine.maxDb};
+    for (size_t k = 0; k < 2; ++k)
+        std::printf("  %s measured point slice %d row %d column %d: %.3f dB to %.2f dB, bump %+.3f dB\n",
+                    names[k], centres[k].slice, centres[k].row, centres[k].column, values[k],
+                    static_cast<double>(ends[k]), fit.heights[k]);
+    return fit;
+}
+
+std::vector<float> generateStack(const GridEngine& engine, const std::vector<double>& measured)
+{
+    RangeFit fit{};
+    if (engine.fitRangeEnds)
+        fit = fitRangeEnds(engine, measured);
     std::vector<float> stack;
     std::vector<float> firstRow;
     for (int slice = 0; slice < engine.slices; ++slice)
     {
-        const auto values = finishedSlice(engine, slice, firstRow, threads);
+        const auto begin = measured.begin() + slice * engine.sliceValues();
+        const std::vector<double> sliceMeasured(begin, begin + engine.sliceValues());
+        const auto values = finishedSlice(engine, slice, sliceMeasured, firstRow, &fit);
         if (slice == 0)
             firstRow.assign(values.begin(), values.begin() + engine.side);
         stack.insert(stack.end(), values.begin(), values.end());
-        std::printf("  slice %d done\n", slice);
-        std::fflush(stdout);
     }
     return stack;
+}
+
+// The largest distance of the finished stack from its measurement, over the measured points.
+void printLargestChange(const GridEngine& engine, const std::vector<float>& stack,
+                        const std::vector<double>& measured)
+{
+    double largest = 0.0;
+    int at = 0;
+    for (int i = 0; i < engine.values(); ++i)
+    {
+        const int slice = i / engine.sliceValues(), row = i / engine.side % engine.side, column = i % engine.side;
+        const double change = static_cast<double>(stack[static_cast<size_t>(i)]) - measured[static_cast<size_t>(i)];
+        if (isMeasured(engine, slice, row, column) && std::fabs(change) > std::fabs(largest))
+        {
+            largest = change;
+            at = i;
+        }
+    }
+    std::printf("  largest change from the measurement: %+.3f dB at slice %d row %d column %d\n", largest,
+                at / engine.sliceValues(), at / engine.side % engine.side, at % engine.side);
 }
 
 std::string formatValue(float value, int decimals)
@@ -209,12 +268,14 @@ int main(int argc, char** argv)
             std::printf("  pin slice %d row %d column %d: measured %.3f dB, pinned %.2f dB\n",
                         pin.slice, pin.row, pin.column,
                         measurePointDb(engine, pin.slice, pin.row, pin.column), pin.dB);
-        auto stack = generateStack(engine, options.threads);
+        const auto measured = measureStack(engine, options.threads);
+        auto stack = generateStack(engine, measured);
         const float before = lookupStackDb(engine, stack.data(), engine.defaults.c1,
                                            engine.columnOfKnobs(engine.defaults), engine.defaults.c2);
         const float reached = fitAnchor(engine, stack);
         std::printf("  default knobs: %.3f dB measured, %.3f dB after the fit (anchor %.2f)\n",
                     before, reached, engine.anchorDb);
+        printLargestChange(engine, stack, measured);
         const auto [low, high] = std::minmax_element(stack.begin(), stack.end());
         std::printf("  range %.2f .. %.2f dB, %.0f s\n", *low, *high,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
