@@ -1,6 +1,7 @@
 #include "engines/DorneEngine.h"
 
 #include "engines/EngineKit.h"
+#include "engines/EngineMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,9 @@ constexpr float kCompensationDb[11] = {16.52f, 12.59f, 8.91f,  5.64f,  2.92f, 0.
 
 // Output gain at LEVEL 0.7 before the table trim: the table is level-matched there.
 constexpr float kLevelReferenceGain = 0.3020199f;
+
+// Frames computed a stage at a time.
+constexpr int kChunk = kOscillatorChunk;
 
 float clamp01(float x) noexcept
 {
@@ -90,24 +94,34 @@ void DorneEngine::clearSignalState() noexcept
     outputGain = kOutputStart;
 }
 
-float DorneEngine::processChannel(ChannelState& s, float x) const noexcept
+void DorneEngine::processChannel(ChannelState& s, const float* in, float* out, const float* drives,
+                                 const float* outputs, int n) const noexcept
 {
-    s.dcOut = s.dcPole * s.dcOut + (x - s.previousInput);
-    s.previousInput = x;
-    s.lowPass100 += (s.dcOut - s.lowPass100) * s.lowPass100K;
-    const float h = s.dcOut - s.lowPass100;
+    float u[kChunk];
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = in[i];
+        s.dcOut = s.dcPole * s.dcOut + (x - s.previousInput);
+        s.previousInput = x;
+        s.lowPass100 += (s.dcOut - s.lowPass100) * s.lowPass100K;
+        const float h = s.dcOut - s.lowPass100;
 
-    const float magnitude = std::fabs(h);
-    s.follower += (magnitude - s.follower) * (magnitude > s.follower ? attackK : releaseK);
+        const float magnitude = std::fabs(h);
+        s.follower += (magnitude - s.follower) * (magnitude > s.follower ? attackK : releaseK);
 
-    // The offset makes the clipping asymmetric; the second DC blocker takes it out again.
-    const float u = driveGain / (1.0f + 2.6f * s.follower) * h + 0.15f;
-    const float shaped = 0.7f * std::tanh(u) + 0.3f * std::clamp(0.5f * u, -1.0f, 1.0f);
-
-    s.secondDcOut = s.secondDcPole * s.secondDcOut + (shaped - s.previousShaped);
-    s.previousShaped = shaped;
-    s.toneLowPass += (s.secondDcOut - s.toneLowPass) * s.toneK;
-    return s.toneLowPass * outputGain * 0.6f;
+        // The offset makes the clipping asymmetric; the second DC blocker takes it out again.
+        u[i] = drives[i] / (1.0f + 2.6f * s.follower) * h + 0.15f;
+    }
+    float shaped[kChunk];
+    for (int i = 0; i < n; ++i)
+        shaped[i] = 0.7f * math::tanh(u[i]) + 0.3f * std::clamp(0.5f * u[i], -1.0f, 1.0f);
+    for (int i = 0; i < n; ++i)
+    {
+        s.secondDcOut = s.secondDcPole * s.secondDcOut + (shaped[i] - s.previousShaped);
+        s.previousShaped = shaped[i];
+        s.toneLowPass += (s.secondDcOut - s.toneLowPass) * s.toneK;
+        out[i] = s.toneLowPass * outputs[i] * 0.6f;
+    }
 }
 
 void DorneEngine::process(const float* inL, const float* inR, float* outL, float* outR,
@@ -115,12 +129,19 @@ void DorneEngine::process(const float* inL, const float* inR, float* outL, float
 {
     const float driveGoal = driveTarget();
     const float outputGoal = outputTarget();
-    for (int i = 0; i < numSamples; ++i)
+    float drives[kChunk], outputs[kChunk];
+    for (int start = 0; start < numSamples; start += kChunk)
     {
-        smoothToward(driveGain, driveGoal, driveK);
-        smoothToward(outputGain, outputGoal, outputK);
-        outL[i] = processChannel(left, inL[i]);
-        outR[i] = processChannel(right, inR[i]);
+        const int n = std::min(kChunk, numSamples - start);
+        for (int i = 0; i < n; ++i)
+        {
+            smoothToward(driveGain, driveGoal, driveK);
+            smoothToward(outputGain, outputGoal, outputK);
+            drives[i] = driveGain;
+            outputs[i] = outputGain;
+        }
+        processChannel(left, inL + start, outL + start, drives, outputs, n);
+        processChannel(right, inR + start, outR + start, drives, outputs, n);
     }
 }
 } // namespace quorvane

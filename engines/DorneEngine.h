@@ -44,7 +44,10 @@ public:
     const ChannelState& channel(int index) const noexcept { return index == 0 ? left : right; }
 
 private:
-    float processChannel(ChannelState& state, float x) const noexcept;
+    // A chunk of frames of one channel: the clipper's inputs (serial), the clipper (a loop
+    // that compiles to vector code), then the filters after it (serial).
+    void processChannel(ChannelState& state, const float* in, float* out, const float* drives,
+                        const float* outputs, int n) const noexcept;
     void clearSignalState() noexcept;
 
     double sampleRate = 48000.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/EngineMath.h"
+
 #include <cmath>
 
 // What the effect engines share: control smoothing, one-pole filter coefficients and the
@@ -50,9 +52,25 @@ inline void advancePhase(float& phase, float increment) noexcept
 // sin(2π phase) of the phase before the increment, then advances the phase.
 inline float nextSine(float& phase, float increment) noexcept
 {
-    const float value = std::sin(kTwoPi * phase);
+    const float value = math::sin(kTwoPi * phase);
     advancePhase(phase, increment);
     return value;
+}
+
+// Frames whose oscillator values an engine computes ahead, in a loop that compiles to vector code.
+inline constexpr int kOscillatorChunk = 64;
+
+// values[i] = sin(2π phase) for n <= kOscillatorChunk frames, each from the phase before its
+// increment: the values nextSine would give one call at a time.
+inline void fillSines(float* values, float& phase, float increment, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        values[i] = kTwoPi * phase;
+        advancePhase(phase, increment);
+    }
+    for (int i = 0; i < n; ++i)
+        values[i] = math::sin(values[i]);
 }
 
 // A sine that lingers at its extremes; spans -1.18..+1.18.

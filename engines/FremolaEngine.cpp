@@ -1,6 +1,7 @@
 #include "engines/FremolaEngine.h"
 
 #include "engines/EngineKit.h"
+#include "engines/EngineMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +11,24 @@ namespace quorvane
 namespace
 {
 constexpr float kSplitHz = 700.0f;
+
+// Inline, so the loop over a chunk's frames compiles to vector code.
+inline float gainOfBand(float phase, float k, float norm, float half) noexcept
+{
+    return 1.0f - (1.0f - math::tanh(k * math::sin(kTwoPi * phase)) / norm) * half;
+}
+
+// The high band runs a quarter cycle ahead of the low band.
+inline float quarterAhead(float phase) noexcept
+{
+    const float ahead = phase + 0.25f;
+    return ahead >= 1.0f ? ahead - 1.0f : ahead;
+}
 } // namespace
 
 float FremolaEngine::bandGain(float phase, float k, float norm, float half) noexcept
 {
-    return 1.0f - (1.0f - std::tanh(k * std::sin(kTwoPi * phase)) / norm) * half;
+    return gainOfBand(phase, k, norm, half);
 }
 
 float FremolaEngine::setControls(float rateValue, float depthValue, float waveValue) noexcept
@@ -51,16 +65,11 @@ void FremolaEngine::reset() noexcept
 
 FremolaEngine::BandGains FremolaEngine::gainsAt(float p, float k, float norm, float half) noexcept
 {
-    // The high band runs a quarter cycle ahead of the low band.
-    float q = p + 0.25f;
-    if (q >= 1.0f)
-        q -= 1.0f;
-    return {bandGain(p, k, norm, half), bandGain(q, k, norm, half)};
+    return {bandGain(p, k, norm, half), bandGain(quarterAhead(p), k, norm, half)};
 }
 
 float FremolaEngine::processChannel(ChannelState& s, float x, BandGains gains) noexcept
 {
-    advancePhase(s.phase, s.increment);
     s.lowPass += (x - s.lowPass) * s.lowPassK;
     const float high = x - s.lowPass;
     return gains.high * high + gains.low * s.lowPass;
@@ -69,24 +78,47 @@ float FremolaEngine::processChannel(ChannelState& s, float x, BandGains gains) n
 void FremolaEngine::process(const float* inL, const float* inR, float* outL, float* outR,
                             int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    // A chunk at a time: the smoothed knobs and the oscillator phases first, then the band
+    // gains of every frame in one loop that compiles to vector code, then the signal path.
+    float ks[kOscillatorChunk], norms[kOscillatorChunk], halves[kOscillatorChunk];
+    float phasesL[kOscillatorChunk], phasesR[kOscillatorChunk];
+    float lows[kOscillatorChunk], highs[kOscillatorChunk];
+    for (int start = 0; start < numSamples; start += kOscillatorChunk)
     {
-        smoothToward(depthSmoothed, depth, depthK);
-        smoothToward(waveSmoothed, wave, waveK);
-        const float k = 9.0f * waveSmoothed + 1.0f;
-        // k only moves while WAVE glides; tanh(k) is kept until it does.
-        if (k != normK)
+        const int n = std::min(kOscillatorChunk, numSamples - start);
+        for (int i = 0; i < n; ++i)
         {
-            normK = k;
-            norm = std::tanh(k);
+            smoothToward(depthSmoothed, depth, depthK);
+            smoothToward(waveSmoothed, wave, waveK);
+            const float k = 9.0f * waveSmoothed + 1.0f;
+            // k only moves while WAVE glides; tanh(k) is kept until it does.
+            if (k != normK)
+            {
+                normK = k;
+                norm = math::tanh(k);
+            }
+            ks[i] = k;
+            norms[i] = norm;
+            halves[i] = 0.5f * depthSmoothed;
+            phasesL[i] = left.phase;
+            phasesR[i] = right.phase;
+            advancePhase(left.phase, left.increment);
+            advancePhase(right.phase, right.increment);
         }
-        const float half = 0.5f * depthSmoothed;
-        // The channels run in phase, so one set of gains (the same values) serves both.
-        const BandGains leftGains = gainsAt(left.phase, k, norm, half);
-        const BandGains rightGains =
-            right.phase == left.phase ? leftGains : gainsAt(right.phase, k, norm, half);
-        outL[i] = processChannel(left, inL[i], leftGains);
-        outR[i] = processChannel(right, inR[i], rightGains);
+        for (int i = 0; i < n; ++i)
+            lows[i] = gainOfBand(phasesL[i], ks[i], norms[i], halves[i]);
+        for (int i = 0; i < n; ++i)
+            highs[i] = gainOfBand(quarterAhead(phasesL[i]), ks[i], norms[i], halves[i]);
+        for (int i = 0; i < n; ++i)
+        {
+            const BandGains leftGains{lows[i], highs[i]};
+            // The channels run in phase, so one set of gains (the same values) serves both.
+            const BandGains rightGains = phasesR[i] == phasesL[i]
+                                             ? leftGains
+                                             : gainsAt(phasesR[i], ks[i], norms[i], halves[i]);
+            outL[start + i] = processChannel(left, inL[start + i], leftGains);
+            outR[start + i] = processChannel(right, inR[start + i], rightGains);
+        }
     }
 }
 } // namespace quorvane

@@ -1,6 +1,7 @@
 #include "engines/LumiskaEngine.h"
 
 #include "engines/EngineKit.h"
+#include "engines/EngineMath.h"
 #include "engines/MakeupGrid.h"
 #include "engines/MakeupGridData.h"
 
@@ -12,7 +13,21 @@ namespace quorvane
 namespace
 {
 constexpr float kFeedback = 0.6f;
+
+inline float sweep(float s, float depthValue) noexcept
+{
+    // 250 Hz * 8^0.5 = 707 Hz at the centre; the skewed sine spans 8^(+-0.59) around it.
+    constexpr float kLn8 = 2.07944154f;
+    return 250.0f * math::exp(kLn8 * ((skewedSine(s) * depthValue + 1.0f) * 0.5f));
 }
+
+// Inline, so the loop over a chunk's frames compiles to vector code.
+inline float allpassCoefficient(float s, float depthValue, float rate) noexcept
+{
+    const float t = math::tan(0.5f * kTwoPi * sweep(s, depthValue) / rate);
+    return (1.0f - t) / (1.0f + t);
+}
+} // namespace
 
 void LumiskaEngine::setMakeupGrid(const float* slices) noexcept
 {
@@ -21,8 +36,7 @@ void LumiskaEngine::setMakeupGrid(const float* slices) noexcept
 
 float LumiskaEngine::sweepHz(float s, float depthValue) noexcept
 {
-    // 250 Hz * 8^0.5 = 707 Hz at the centre; the skewed sine spans 8^(+-0.59) around it.
-    return 250.0f * std::pow(8.0f, (skewedSine(s) * depthValue + 1.0f) * 0.5f);
+    return sweep(s, depthValue);
 }
 
 void LumiskaEngine::setControls(float rateValue, float depthValue, float mixValue) noexcept
@@ -60,12 +74,13 @@ void LumiskaEngine::reset() noexcept
     }
 }
 
-float LumiskaEngine::processChannel(ChannelState& s, float x) noexcept
+float LumiskaEngine::coefficientOf(float s, float depthValue) const noexcept
 {
-    const float sine = nextSine(s.phase, s.increment);
-    const float cornerHz = sweepHz(sine, depthSmoothed);
-    const float t = std::tan(0.5f * kTwoPi * cornerHz / static_cast<float>(sampleRate));
-    const float a = (1.0f - t) / (1.0f + t);
+    return allpassCoefficient(s, depthValue, static_cast<float>(sampleRate));
+}
+
+float LumiskaEngine::processChannel(ChannelState& s, float x, float a, float mixValue, float gain) noexcept
+{
 
     float v = x + kFeedback * s.feedback;
     for (Stage& stage : s.stages)
@@ -78,19 +93,40 @@ float LumiskaEngine::processChannel(ChannelState& s, float x) noexcept
     s.feedback = v;
 
     const float wet = (v + x) * 0.5f;
-    return ((wet - x) * mixSmoothed + x) * gainSmoothed;
+    return ((wet - x) * mixValue + x) * gain;
 }
 
 void LumiskaEngine::process(const float* inL, const float* inR, float* outL, float* outR,
                             int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    // A chunk at a time: the smoothed knobs and oscillators first, then every frame's allpass
+    // coefficients in one loop that compiles to vector code, then the signal path.
+    float depths[kOscillatorChunk], mixes[kOscillatorChunk], gains[kOscillatorChunk];
+    float coefficientsL[kOscillatorChunk], coefficientsR[kOscillatorChunk];
+    for (int start = 0; start < numSamples; start += kOscillatorChunk)
     {
-        smoothToward(depthSmoothed, depth, depthK);
-        smoothToward(mixSmoothed, mix, mixK);
-        smoothToward(gainSmoothed, gainTarget, gainK);
-        outL[i] = processChannel(left, inL[i]);
-        outR[i] = processChannel(right, inR[i]);
+        const int n = std::min(kOscillatorChunk, numSamples - start);
+        for (int i = 0; i < n; ++i)
+        {
+            smoothToward(depthSmoothed, depth, depthK);
+            smoothToward(mixSmoothed, mix, mixK);
+            smoothToward(gainSmoothed, gainTarget, gainK);
+            depths[i] = depthSmoothed;
+            mixes[i] = mixSmoothed;
+            gains[i] = gainSmoothed;
+        }
+        fillSines(coefficientsL, left.phase, left.increment, n);
+        fillSines(coefficientsR, right.phase, right.increment, n);
+        const float rate = static_cast<float>(sampleRate);
+        for (int i = 0; i < n; ++i)
+            coefficientsL[i] = allpassCoefficient(coefficientsL[i], depths[i], rate);
+        for (int i = 0; i < n; ++i)
+            coefficientsR[i] = allpassCoefficient(coefficientsR[i], depths[i], rate);
+        for (int i = 0; i < n; ++i)
+        {
+            outL[start + i] = processChannel(left, inL[start + i], coefficientsL[i], mixes[i], gains[i]);
+            outR[start + i] = processChannel(right, inR[start + i], coefficientsR[i], mixes[i], gains[i]);
+        }
     }
 }
 } // namespace quorvane

@@ -45,7 +45,10 @@ public:
     const ChannelState& channel(int index) const noexcept { return index == 0 ? left : right; }
 
 private:
-    float processChannel(ChannelState& state, float x) noexcept;
+    // a: the allpass coefficient of this frame; mixValue and gain: the smoothed MIX and makeup.
+    static float processChannel(ChannelState& state, float x, float a, float mixValue, float gain) noexcept;
+    // The allpass coefficient for an oscillator value s at a (smoothed) depth.
+    float coefficientOf(float s, float depthValue) const noexcept;
 
     double sampleRate = 48000.0;
     float rateKnob = 0.35f;

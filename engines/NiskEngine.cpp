@@ -76,12 +76,9 @@ void NiskEngine::reset() noexcept
     right.line.clear();
 }
 
-float NiskEngine::processChannel(ChannelState& s, float x) noexcept
+float NiskEngine::processChannel(ChannelState& s, float x, float c, float a, float b) noexcept
 {
     const float rate = static_cast<float>(sampleRate);
-    const float c = nextSine(s.drift.phase, s.drift.increment);
-    const float a = nextSine(s.voiceA.phase, s.voiceA.increment);
-    const float b = nextSine(s.voiceB.phase, s.voiceB.increment);
     const float tapA = s.line.read(voiceAMs(c, a, depthSmoothed) * 0.001f * rate);
     const float tapB = s.line.read(voiceBMs(c, b, depthSmoothed) * 0.001f * rate);
     const float wet = (tapA + tapB) * 0.5f;
@@ -93,13 +90,26 @@ float NiskEngine::processChannel(ChannelState& s, float x) noexcept
 void NiskEngine::process(const float* inL, const float* inR, float* outL, float* outR,
                          int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    // Drift, voice A and voice B of each channel.
+    float sines[6][kOscillatorChunk];
+    for (int start = 0; start < numSamples; start += kOscillatorChunk)
     {
-        smoothToward(depthSmoothed, depth, depthK);
-        smoothToward(mixSmoothed, mix, mixK);
-        smoothToward(gainSmoothed, gainTarget, gainK);
-        outL[i] = processChannel(left, inL[i]);
-        outR[i] = processChannel(right, inR[i]);
+        const int n = std::min(kOscillatorChunk, numSamples - start);
+        ChannelState* channels[] = {&left, &right};
+        for (int c = 0; c < 2; ++c)
+        {
+            fillSines(sines[3 * c], channels[c]->drift.phase, channels[c]->drift.increment, n);
+            fillSines(sines[3 * c + 1], channels[c]->voiceA.phase, channels[c]->voiceA.increment, n);
+            fillSines(sines[3 * c + 2], channels[c]->voiceB.phase, channels[c]->voiceB.increment, n);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            smoothToward(depthSmoothed, depth, depthK);
+            smoothToward(mixSmoothed, mix, mixK);
+            smoothToward(gainSmoothed, gainTarget, gainK);
+            outL[start + i] = processChannel(left, inL[start + i], sines[0][i], sines[1][i], sines[2][i]);
+            outR[start + i] = processChannel(right, inR[start + i], sines[3][i], sines[4][i], sines[5][i]);
+        }
     }
 }
 } // namespace quorvane

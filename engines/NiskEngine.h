@@ -47,7 +47,8 @@ public:
     const ChannelState& channel(int index) const noexcept { return index == 0 ? left : right; }
 
 private:
-    float processChannel(ChannelState& state, float x) noexcept;
+    // c, a, b: the channel's drift, voice A and voice B oscillator values for this frame.
+    float processChannel(ChannelState& state, float x, float c, float a, float b) noexcept;
 
     double sampleRate = 48000.0;
     float rateKnob = 0.35f;

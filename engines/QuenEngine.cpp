@@ -66,9 +66,8 @@ void QuenEngine::reset() noexcept
     }
 }
 
-float QuenEngine::processChannel(ChannelState& s, float x, float feedbackGain) noexcept
+float QuenEngine::processChannel(ChannelState& s, float x, float feedbackGain, float wow) noexcept
 {
-    const float wow = nextSine(s.wowPhase, s.wowIncrement);
     const float tap = s.line.read((wow * kWowDepth + 1.0f) * delaySmoothed);
     s.feedbackLowPass += (tap - s.feedbackLowPass) * s.feedbackLowPassK;
     s.line.write(s.feedbackLowPass * feedbackGain + x);
@@ -79,15 +78,22 @@ void QuenEngine::process(const float* inL, const float* inR, float* outL, float*
                          int numSamples) noexcept
 {
     const float target = delayTarget();
-    for (int i = 0; i < numSamples; ++i)
+    float wowL[kOscillatorChunk], wowR[kOscillatorChunk];
+    for (int start = 0; start < numSamples; start += kOscillatorChunk)
     {
-        smoothToward(delaySmoothed, target, delayK);
-        smoothToward(feedbackSmoothed, feedback, feedbackK);
-        smoothToward(mixSmoothed, mix, mixK);
-        smoothToward(gainSmoothed, gainTarget, gainK);
-        const float feedbackGain = kMaxFeedback * feedbackSmoothed;
-        outL[i] = processChannel(left, inL[i], feedbackGain);
-        outR[i] = processChannel(right, inR[i], feedbackGain);
+        const int n = std::min(kOscillatorChunk, numSamples - start);
+        fillSines(wowL, left.wowPhase, left.wowIncrement, n);
+        fillSines(wowR, right.wowPhase, right.wowIncrement, n);
+        for (int i = 0; i < n; ++i)
+        {
+            smoothToward(delaySmoothed, target, delayK);
+            smoothToward(feedbackSmoothed, feedback, feedbackK);
+            smoothToward(mixSmoothed, mix, mixK);
+            smoothToward(gainSmoothed, gainTarget, gainK);
+            const float feedbackGain = kMaxFeedback * feedbackSmoothed;
+            outL[start + i] = processChannel(left, inL[start + i], feedbackGain, wowL[i]);
+            outR[start + i] = processChannel(right, inR[start + i], feedbackGain, wowR[i]);
+        }
     }
 }
 } // namespace quorvane

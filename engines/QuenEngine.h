@@ -42,7 +42,8 @@ public:
     const ChannelState& channel(int index) const noexcept { return index == 0 ? left : right; }
 
 private:
-    float processChannel(ChannelState& state, float x, float feedbackGain) noexcept;
+    // wow: the channel's wow oscillator value for this frame.
+    float processChannel(ChannelState& state, float x, float feedbackGain, float wow) noexcept;
 
     double sampleRate = 48000.0;
     float time = 0.35f;

@@ -68,11 +68,15 @@ void RavoltEngine::prepare(double newSampleRate, int) noexcept
     outputLevel = outputTarget(level);
     compDrive = drive;
     compGain = compensationGain(drive);
+    driveGoal = driveGain;
     levelComp = compGain / (0.9f * drive + 0.7f);
-    toneSmoothed = toneK = toneTarget();
+    toneSeen = tone;
+    toneGoal = toneTarget();
+    toneSmoothed = toneK = toneGoal;
 
     left = {};
     right = {};
+    poleHz = highPassHz;
     highPassPole = onePolePole(highPassHz, sampleRate);
 }
 
@@ -80,6 +84,7 @@ void RavoltEngine::reset() noexcept
 {
     left = {};
     right = {};
+    poleHz = highPassHz;
     highPassPole = onePolePole(highPassHz, sampleRate);
     toneK = toneSmoothed;
 }
@@ -97,13 +102,24 @@ void RavoltEngine::updateControls() noexcept
     {
         compDrive = drive;
         compGain = compensationGain(drive);
+        driveGoal = driveTarget(drive);
+    }
+    if (tone != toneSeen)
+    {
+        toneSeen = tone;
+        toneGoal = toneTarget();
     }
     smoothToward(levelComp, compGain / (0.9f * drive + 0.7f), smoothK);
     smoothToward(outputLevel, outputTarget(level), smoothK);
     smoothToward(highPassHz, highPassTarget(drive), smoothK);
-    smoothToward(driveGain, driveTarget(drive), smoothK);
-    smoothToward(toneSmoothed, toneTarget(), smoothK);
-    highPassPole = onePolePole(highPassHz, sampleRate);
+    smoothToward(driveGain, driveGoal, smoothK);
+    smoothToward(toneSmoothed, toneGoal, smoothK);
+    // The pole's exp only while the corner glides; a settled smoother stops moving.
+    if (highPassHz != poleHz)
+    {
+        poleHz = highPassHz;
+        highPassPole = onePolePole(highPassHz, sampleRate);
+    }
     toneK = toneSmoothed;
 }
 

@@ -52,8 +52,13 @@ private:
     float toneSmoothed = 0.5f;
     float levelComp = 1.0f;
     float outputLevel = 0.7f;
-    float compDrive = -1.0f;
+    // Targets that cost a pow or an exp, recomputed only when what they follow changes.
+    float compDrive = -1.0f; // the DRIVE compGain and driveGoal were computed for
     float compGain = 1.0f;
+    float driveGoal = 1.2f;
+    float toneSeen = -1.0f; // the TONE toneGoal was computed for
+    float toneGoal = 0.5f;
+    float poleHz = -1.0f; // the corner highPassPole was computed for
     float smoothK = 0.0f;
     float highPassPole = 0.98f;
     float toneK = 0.5f;

@@ -139,7 +139,7 @@ void SelmEngine::stepMixRamp() noexcept
 }
 
 float SelmEngine::processChannel(ChannelState& s, float x, float feedback, float damp,
-                                 float wetScale) noexcept
+                                 float wetScale, float sine) noexcept
 {
     float sum = 0.0f;
     for (Comb& comb : s.combs)
@@ -156,7 +156,6 @@ float SelmEngine::processChannel(ChannelState& s, float x, float feedback, float
         allpass.store(y * 0.5f + v);
         v = y - v;
     }
-    const float sine = nextSine(s.phase, s.increment);
     const float tap = s.modulated.read((1.5f * sine + 7.0f) * 0.001f * static_cast<float>(sampleRate));
     s.modulated.write(v);
     return (tap * 0.25f + v * 0.75f) * wetScale + x * dryGain;
@@ -165,25 +164,37 @@ float SelmEngine::processChannel(ChannelState& s, float x, float feedback, float
 void SelmEngine::process(const float* inL, const float* inR, float* outL, float* outR,
                          int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    float sinesL[kOscillatorChunk], sinesR[kOscillatorChunk];
+    for (int start = 0; start < numSamples; start += kOscillatorChunk)
     {
-        smoothToward(decaySmoothed, decay, decayK);
-        smoothToward(toneSmoothed, tone, toneK);
-        smoothToward(mixSmoothed, mix, mixK);
-        const float feedback = 0.7f + 0.278f * decaySmoothed;
-        const float damp = (1.0f - toneSmoothed) * 0.5f;
-        stepMixRamp();
-        const float wetBoost = wetBoostOf(mixRamp);
-        smoothToward(gainSmoothed, gainTarget, gainK);
-        const float wetGain = gainSmoothed * wetAmountOf(mixSmoothed) * wetBoost;
-        if (mixRamp != dryMixSeen)
-        {
-            dryMixSeen = mixRamp;
-            dryGain = dryGainOf(mixRamp);
-        }
-        const float wetScale = wetGain * 1.41f;
-        outL[i] = processChannel(left, inL[i], feedback, damp, wetScale);
-        outR[i] = processChannel(right, inR[i], feedback, damp, wetScale);
+        const int n = std::min(kOscillatorChunk, numSamples - start);
+        fillSines(sinesL, left.phase, left.increment, n);
+        fillSines(sinesR, right.phase, right.increment, n);
+        for (int i = 0; i < n; ++i)
+            processFrame(inL[start + i], inR[start + i], outL[start + i], outR[start + i], sinesL[i],
+                         sinesR[i]);
     }
+}
+
+void SelmEngine::processFrame(float inL, float inR, float& outL, float& outR, float sineL,
+                              float sineR) noexcept
+{
+    smoothToward(decaySmoothed, decay, decayK);
+    smoothToward(toneSmoothed, tone, toneK);
+    smoothToward(mixSmoothed, mix, mixK);
+    const float feedback = 0.7f + 0.278f * decaySmoothed;
+    const float damp = (1.0f - toneSmoothed) * 0.5f;
+    stepMixRamp();
+    const float wetBoost = wetBoostOf(mixRamp);
+    smoothToward(gainSmoothed, gainTarget, gainK);
+    const float wetGain = gainSmoothed * wetAmountOf(mixSmoothed) * wetBoost;
+    if (mixRamp != dryMixSeen)
+    {
+        dryMixSeen = mixRamp;
+        dryGain = dryGainOf(mixRamp);
+    }
+    const float wetScale = wetGain * 1.41f;
+    outL = processChannel(left, inL, feedback, damp, wetScale, sineL);
+    outR = processChannel(right, inR, feedback, damp, wetScale, sineR);
 }
 } // namespace quorvane

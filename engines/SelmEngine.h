@@ -90,8 +90,11 @@ public:
     const ChannelState& channel(int index) const noexcept { return index == 0 ? left : right; }
 
 private:
+    // sine: the channel's oscillator value for this frame.
     float processChannel(ChannelState& state, float x, float feedback, float damp,
-                         float wetScale) noexcept;
+                         float wetScale, float sine) noexcept;
+    void processFrame(float inL, float inR, float& outL, float& outR, float sineL,
+                      float sineR) noexcept;
     void stepMixRamp() noexcept;
 
     double sampleRate = 48000.0;

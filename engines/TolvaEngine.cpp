@@ -66,9 +66,8 @@ void TolvaEngine::reset() noexcept
     }
 }
 
-float TolvaEngine::processChannel(ChannelState& s, float x, float feedbackGain) noexcept
+float TolvaEngine::processChannel(ChannelState& s, float x, float feedbackGain, float sine) noexcept
 {
-    const float sine = nextSine(s.phase, s.increment);
     const float tap =
         s.line.read(delayMs(sine, depthSmoothed) * 0.001f * static_cast<float>(sampleRate));
     s.feedbackLowPass += (tap - s.feedbackLowPass) * s.feedbackLowPassK;
@@ -79,14 +78,21 @@ float TolvaEngine::processChannel(ChannelState& s, float x, float feedbackGain) 
 void TolvaEngine::process(const float* inL, const float* inR, float* outL, float* outR,
                           int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
+    float sinesL[kOscillatorChunk], sinesR[kOscillatorChunk];
+    for (int start = 0; start < numSamples; start += kOscillatorChunk)
     {
-        smoothToward(depthSmoothed, depth, depthK);
-        smoothToward(feedbackSmoothed, feedback, feedbackK);
-        smoothToward(gainSmoothed, gainTarget, gainK);
-        const float feedbackGain = kMaxFeedback * feedbackSmoothed;
-        outL[i] = processChannel(left, inL[i], feedbackGain);
-        outR[i] = processChannel(right, inR[i], feedbackGain);
+        const int n = std::min(kOscillatorChunk, numSamples - start);
+        fillSines(sinesL, left.phase, left.increment, n);
+        fillSines(sinesR, right.phase, right.increment, n);
+        for (int i = 0; i < n; ++i)
+        {
+            smoothToward(depthSmoothed, depth, depthK);
+            smoothToward(feedbackSmoothed, feedback, feedbackK);
+            smoothToward(gainSmoothed, gainTarget, gainK);
+            const float feedbackGain = kMaxFeedback * feedbackSmoothed;
+            outL[start + i] = processChannel(left, inL[start + i], feedbackGain, sinesL[i]);
+            outR[start + i] = processChannel(right, inR[start + i], feedbackGain, sinesR[i]);
+        }
     }
 }
 } // namespace quorvane

@@ -41,7 +41,8 @@ public:
     const ChannelState& channel(int index) const noexcept { return index == 0 ? left : right; }
 
 private:
-    float processChannel(ChannelState& state, float x, float feedbackGain) noexcept;
+    // sine: the channel's oscillator value for this frame.
+    float processChannel(ChannelState& state, float x, float feedbackGain, float sine) noexcept;
 
     double sampleRate = 48000.0;
     float rateKnob = 0.3f;
