@@ -214,7 +214,7 @@ std::vector<GridEngine> makeGridEngines()
     engines.push_back({"Selm", "kSelmMakeupGrid", "slices by DECAY, rows TONE, columns min(1, 2 x MIX)",
                        SelmEngine::kGridSlices, SelmEngine::kGridSide, -9.165f, 0.0f, 3,
                        {0.5f, 0.5f, 0.15f}, 0.0f, true, false, nullptr,
-                       {{16, 0, 16, -5.78f}, {16, 16, 16, -9.16f}}, kSelmMakeupGrid, selmKnobsAt,
+                       {{16, 0, 16, -5.78f}, {16, 16, 16, -9.165f}}, kSelmMakeupGrid, selmKnobsAt,
                        selmSeconds, renderPowerRatio<SelmEngine, selmWarmUp, NoiseSource>, selmColumnOf, 6, true, true});
     return engines;
 }

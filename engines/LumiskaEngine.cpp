@@ -74,11 +74,6 @@ void LumiskaEngine::reset() noexcept
     }
 }
 
-float LumiskaEngine::coefficientOf(float s, float depthValue) const noexcept
-{
-    return allpassCoefficient(s, depthValue, static_cast<float>(sampleRate));
-}
-
 float LumiskaEngine::processChannel(ChannelState& s, float x, float a, float mixValue, float gain) noexcept
 {
 

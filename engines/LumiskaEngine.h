@@ -47,8 +47,6 @@ public:
 private:
     // a: the allpass coefficient of this frame; mixValue and gain: the smoothed MIX and makeup.
     static float processChannel(ChannelState& state, float x, float a, float mixValue, float gain) noexcept;
-    // The allpass coefficient for an oscillator value s at a (smoothed) depth.
-    float coefficientOf(float s, float depthValue) const noexcept;
 
     double sampleRate = 48000.0;
     float rateKnob = 0.35f;

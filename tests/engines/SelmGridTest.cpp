@@ -22,7 +22,7 @@ float at(int slice, int row, int column)
 TEST(SelmGrid, KeepsItsRangeZeroSlicesAndCorners)
 {
     const auto [low, high] = std::minmax_element(std::begin(kSelmMakeupGrid), std::end(kSelmMakeupGrid));
-    EXPECT_GE(*low, -9.165f);
+    EXPECT_EQ(*low, -9.165f);
     EXPECT_EQ(*high, 0.0f);
     for (int i = 0; i < 6 * kSide * kSide; ++i)
         ASSERT_EQ(kSelmMakeupGrid[i], 0.0f) << i;
@@ -31,7 +31,7 @@ TEST(SelmGrid, KeepsItsRangeZeroSlicesAndCorners)
             EXPECT_EQ(at(slice, row, 0), 0.0f) << slice << ", " << row;
     EXPECT_EQ(at(16, 0, 0), 0.0f);
     EXPECT_EQ(at(16, 0, 16), -5.78f);  // wet 1, TONE 0
-    EXPECT_EQ(at(16, 16, 16), -9.16f); // wet 1, TONE 1
+    EXPECT_EQ(at(16, 16, 16), -9.165f); // wet 1, TONE 1: the lowest value, -9.16 to two decimals
 }
 
 TEST(SelmGrid, MakeupIsExactlyOneForLowDecaysAndAtTheDefaultKnobs)
