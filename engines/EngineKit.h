@@ -2,6 +2,7 @@
 
 #include "engines/EngineMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 // What the effect engines share: control smoothing, one-pole filter coefficients and the
@@ -71,6 +72,23 @@ inline void fillSines(float* values, float& phase, float increment, int n) noexc
     }
     for (int i = 0; i < n; ++i)
         values[i] = math::sin(values[i]);
+}
+
+// Calls frame(i, sineL, sineR) for the frames 0..numSamples-1 in order, with each channel's
+// oscillator value computed ahead a chunk at a time.
+template <class Frame>
+inline void forEachFrameWithSines(float& phaseL, float incrementL, float& phaseR, float incrementR,
+                                  int numSamples, Frame&& frame) noexcept
+{
+    float sinesL[kOscillatorChunk], sinesR[kOscillatorChunk];
+    for (int start = 0; start < numSamples; start += kOscillatorChunk)
+    {
+        const int n = std::min(kOscillatorChunk, numSamples - start);
+        fillSines(sinesL, phaseL, incrementL, n);
+        fillSines(sinesR, phaseR, incrementR, n);
+        for (int i = 0; i < n; ++i)
+            frame(start + i, sinesL[i], sinesR[i]);
+    }
 }
 
 // A sine that lingers at its extremes; spans -1.18..+1.18.

@@ -78,22 +78,15 @@ void QuenEngine::process(const float* inL, const float* inR, float* outL, float*
                          int numSamples) noexcept
 {
     const float target = delayTarget();
-    float wowL[kOscillatorChunk], wowR[kOscillatorChunk];
-    for (int start = 0; start < numSamples; start += kOscillatorChunk)
-    {
-        const int n = std::min(kOscillatorChunk, numSamples - start);
-        fillSines(wowL, left.wowPhase, left.wowIncrement, n);
-        fillSines(wowR, right.wowPhase, right.wowIncrement, n);
-        for (int i = 0; i < n; ++i)
-        {
-            smoothToward(delaySmoothed, target, delayK);
-            smoothToward(feedbackSmoothed, feedback, feedbackK);
-            smoothToward(mixSmoothed, mix, mixK);
-            smoothToward(gainSmoothed, gainTarget, gainK);
-            const float feedbackGain = kMaxFeedback * feedbackSmoothed;
-            outL[start + i] = processChannel(left, inL[start + i], feedbackGain, wowL[i]);
-            outR[start + i] = processChannel(right, inR[start + i], feedbackGain, wowR[i]);
-        }
-    }
+    forEachFrameWithSines(left.wowPhase, left.wowIncrement, right.wowPhase, right.wowIncrement,
+                          numSamples, [&](int i, float wowL, float wowR) {
+                              smoothToward(delaySmoothed, target, delayK);
+                              smoothToward(feedbackSmoothed, feedback, feedbackK);
+                              smoothToward(mixSmoothed, mix, mixK);
+                              smoothToward(gainSmoothed, gainTarget, gainK);
+                              const float feedbackGain = kMaxFeedback * feedbackSmoothed;
+                              outL[i] = processChannel(left, inL[i], feedbackGain, wowL);
+                              outR[i] = processChannel(right, inR[i], feedbackGain, wowR);
+                          });
 }
 } // namespace quorvane

@@ -164,16 +164,10 @@ float SelmEngine::processChannel(ChannelState& s, float x, float feedback, float
 void SelmEngine::process(const float* inL, const float* inR, float* outL, float* outR,
                          int numSamples) noexcept
 {
-    float sinesL[kOscillatorChunk], sinesR[kOscillatorChunk];
-    for (int start = 0; start < numSamples; start += kOscillatorChunk)
-    {
-        const int n = std::min(kOscillatorChunk, numSamples - start);
-        fillSines(sinesL, left.phase, left.increment, n);
-        fillSines(sinesR, right.phase, right.increment, n);
-        for (int i = 0; i < n; ++i)
-            processFrame(inL[start + i], inR[start + i], outL[start + i], outR[start + i], sinesL[i],
-                         sinesR[i]);
-    }
+    forEachFrameWithSines(left.phase, left.increment, right.phase, right.increment, numSamples,
+                          [&](int i, float sineL, float sineR) {
+                              processFrame(inL[i], inR[i], outL[i], outR[i], sineL, sineR);
+                          });
 }
 
 void SelmEngine::processFrame(float inL, float inR, float& outL, float& outR, float sineL,

@@ -78,21 +78,14 @@ float TolvaEngine::processChannel(ChannelState& s, float x, float feedbackGain, 
 void TolvaEngine::process(const float* inL, const float* inR, float* outL, float* outR,
                           int numSamples) noexcept
 {
-    float sinesL[kOscillatorChunk], sinesR[kOscillatorChunk];
-    for (int start = 0; start < numSamples; start += kOscillatorChunk)
-    {
-        const int n = std::min(kOscillatorChunk, numSamples - start);
-        fillSines(sinesL, left.phase, left.increment, n);
-        fillSines(sinesR, right.phase, right.increment, n);
-        for (int i = 0; i < n; ++i)
-        {
-            smoothToward(depthSmoothed, depth, depthK);
-            smoothToward(feedbackSmoothed, feedback, feedbackK);
-            smoothToward(gainSmoothed, gainTarget, gainK);
-            const float feedbackGain = kMaxFeedback * feedbackSmoothed;
-            outL[start + i] = processChannel(left, inL[start + i], feedbackGain, sinesL[i]);
-            outR[start + i] = processChannel(right, inR[start + i], feedbackGain, sinesR[i]);
-        }
-    }
+    forEachFrameWithSines(left.phase, left.increment, right.phase, right.increment, numSamples,
+                          [&](int i, float sineL, float sineR) {
+                              smoothToward(depthSmoothed, depth, depthK);
+                              smoothToward(feedbackSmoothed, feedback, feedbackK);
+                              smoothToward(gainSmoothed, gainTarget, gainK);
+                              const float feedbackGain = kMaxFeedback * feedbackSmoothed;
+                              outL[i] = processChannel(left, inL[i], feedbackGain, sineL);
+                              outR[i] = processChannel(right, inR[i], feedbackGain, sineR);
+                          });
 }
 } // namespace quorvane

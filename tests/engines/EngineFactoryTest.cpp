@@ -1,5 +1,6 @@
 #include "engines/EngineAdapter.h"
 #include "engines/RavoltAdapter.h"
+#include "tests/engines/EngineSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,40 @@ TEST(EngineFactory, EveryAdapterRendersBothChannelsAfterPrepare)
             ASSERT_NE(outR[i], -99.0f) << "kind " << kind << " sample " << i;
         }
     }
+}
+
+TEST(EngineFactory, EveryEngineRendersTheSameSamplesWhateverTheBlockSizes)
+{
+    // The engines compute their oscillators and clippers a chunk of frames ahead; how the host
+    // cuts the stream into blocks must not show in a single sample.
+    constexpr int kLength = 3000;
+    const std::vector<float> inL = quorvane_test::uniformNoise(kLength, 0.8f, 11);
+    const std::vector<float> inR = quorvane_test::uniformNoise(kLength, 0.8f, 12);
+    const std::vector<int> blocks = {1, 63, 64, 65, 7, 128, 200, 1, 700, 333};
+    for (int kind = 0; kind < 8; ++kind)
+        for (bool mono : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << (mono ? " mono" : " stereo"));
+            const float* right = mono ? inL.data() : inR.data();
+            auto whole = quorvane_engines::makeEngineAdapter(kind);
+            auto pieces = quorvane_engines::makeEngineAdapter(kind);
+            for (auto* adapter : {whole.get(), pieces.get()})
+            {
+                adapter->setControls(0.7f, 0.6f, 0.8f);
+                adapter->prepare(48000.0, 512);
+            }
+            std::vector<float> wholeL(kLength), wholeR(kLength), piecesL(kLength), piecesR(kLength);
+            whole->process(inL.data(), right, wholeL.data(), wholeR.data(), kLength);
+            for (size_t b = 0, start = 0; start < kLength; ++b)
+            {
+                const int n = std::min(blocks[b % blocks.size()], kLength - static_cast<int>(start));
+                pieces->process(inL.data() + start, right + start, piecesL.data() + start,
+                                piecesR.data() + start, n);
+                start += static_cast<size_t>(n);
+            }
+            ASSERT_EQ(wholeL, piecesL);
+            ASSERT_EQ(wholeR, piecesR);
+        }
 }
 
 // Counts the calls that priming makes and checks that every input it is given is silence.
