@@ -17,9 +17,6 @@ constexpr float kCompensationDb[11] = {16.52f, 12.59f, 8.91f,  5.64f,  2.92f, 0.
 // Output gain at LEVEL 0.7 before the table trim: the table is level-matched there.
 constexpr float kLevelReferenceGain = 0.3020199f;
 
-// Frames computed a stage at a time.
-constexpr int kChunk = kOscillatorChunk;
-
 float clamp01(float x) noexcept
 {
     return std::clamp(x, 0.0f, 1.0f);
@@ -97,7 +94,7 @@ void DorneEngine::clearSignalState() noexcept
 void DorneEngine::processChannel(ChannelState& s, const float* in, float* out, const float* drives,
                                  const float* outputs, int n) const noexcept
 {
-    float u[kChunk];
+    float u[kChunkFrames];
     for (int i = 0; i < n; ++i)
     {
         const float x = in[i];
@@ -112,7 +109,7 @@ void DorneEngine::processChannel(ChannelState& s, const float* in, float* out, c
         // The offset makes the clipping asymmetric; the second DC blocker takes it out again.
         u[i] = drives[i] / (1.0f + 2.6f * s.follower) * h + 0.15f;
     }
-    float shaped[kChunk];
+    float shaped[kChunkFrames];
     for (int i = 0; i < n; ++i)
         shaped[i] = 0.7f * math::tanh(u[i]) + 0.3f * std::clamp(0.5f * u[i], -1.0f, 1.0f);
     for (int i = 0; i < n; ++i)
@@ -129,10 +126,10 @@ void DorneEngine::process(const float* inL, const float* inR, float* outL, float
 {
     const float driveGoal = driveTarget();
     const float outputGoal = outputTarget();
-    float drives[kChunk], outputs[kChunk];
-    for (int start = 0; start < numSamples; start += kChunk)
+    float drives[kChunkFrames], outputs[kChunkFrames];
+    for (int start = 0; start < numSamples; start += kChunkFrames)
     {
-        const int n = std::min(kChunk, numSamples - start);
+        const int n = std::min(kChunkFrames, numSamples - start);
         for (int i = 0; i < n; ++i)
         {
             smoothToward(driveGain, driveGoal, driveK);

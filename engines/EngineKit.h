@@ -50,19 +50,12 @@ inline void advancePhase(float& phase, float increment) noexcept
         phase -= 1.0f;
 }
 
-// sin(2π phase) of the phase before the increment, then advances the phase.
-inline float nextSine(float& phase, float increment) noexcept
-{
-    const float value = math::sin(kTwoPi * phase);
-    advancePhase(phase, increment);
-    return value;
-}
+// Frames an engine computes a stage at a time (oscillators, coefficients, a clipper), so each
+// stage's loop over them compiles to vector code.
+inline constexpr int kChunkFrames = 64;
 
-// Frames whose oscillator values an engine computes ahead, in a loop that compiles to vector code.
-inline constexpr int kOscillatorChunk = 64;
-
-// values[i] = sin(2π phase) for n <= kOscillatorChunk frames, each from the phase before its
-// increment: the values nextSine would give one call at a time.
+// values[i] = sin(2π phase) for n <= kChunkFrames frames, each taken from the phase before
+// its increment.
 inline void fillSines(float* values, float& phase, float increment, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -80,10 +73,10 @@ template <class Frame>
 inline void forEachFrameWithSines(float& phaseL, float incrementL, float& phaseR, float incrementR,
                                   int numSamples, Frame&& frame) noexcept
 {
-    float sinesL[kOscillatorChunk], sinesR[kOscillatorChunk];
-    for (int start = 0; start < numSamples; start += kOscillatorChunk)
+    float sinesL[kChunkFrames], sinesR[kChunkFrames];
+    for (int start = 0; start < numSamples; start += kChunkFrames)
     {
-        const int n = std::min(kOscillatorChunk, numSamples - start);
+        const int n = std::min(kChunkFrames, numSamples - start);
         fillSines(sinesL, phaseL, incrementL, n);
         fillSines(sinesR, phaseR, incrementR, n);
         for (int i = 0; i < n; ++i)

@@ -80,12 +80,12 @@ void FremolaEngine::process(const float* inL, const float* inR, float* outL, flo
 {
     // A chunk at a time: the smoothed knobs and the oscillator phases first, then the band
     // gains of every frame in one loop that compiles to vector code, then the signal path.
-    float ks[kOscillatorChunk], norms[kOscillatorChunk], halves[kOscillatorChunk];
-    float phasesL[kOscillatorChunk], phasesR[kOscillatorChunk];
-    float lows[kOscillatorChunk], highs[kOscillatorChunk];
-    for (int start = 0; start < numSamples; start += kOscillatorChunk)
+    float ks[kChunkFrames], norms[kChunkFrames], halves[kChunkFrames];
+    float phasesL[kChunkFrames], phasesR[kChunkFrames];
+    float lows[kChunkFrames], highs[kChunkFrames];
+    for (int start = 0; start < numSamples; start += kChunkFrames)
     {
-        const int n = std::min(kOscillatorChunk, numSamples - start);
+        const int n = std::min(kChunkFrames, numSamples - start);
         for (int i = 0; i < n; ++i)
         {
             smoothToward(depthSmoothed, depth, depthK);

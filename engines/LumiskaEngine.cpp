@@ -76,7 +76,6 @@ void LumiskaEngine::reset() noexcept
 
 float LumiskaEngine::processChannel(ChannelState& s, float x, float a, float mixValue, float gain) noexcept
 {
-
     float v = x + kFeedback * s.feedback;
     for (Stage& stage : s.stages)
     {
@@ -96,11 +95,11 @@ void LumiskaEngine::process(const float* inL, const float* inR, float* outL, flo
 {
     // A chunk at a time: the smoothed knobs and oscillators first, then every frame's allpass
     // coefficients in one loop that compiles to vector code, then the signal path.
-    float depths[kOscillatorChunk], mixes[kOscillatorChunk], gains[kOscillatorChunk];
-    float coefficientsL[kOscillatorChunk], coefficientsR[kOscillatorChunk];
-    for (int start = 0; start < numSamples; start += kOscillatorChunk)
+    float depths[kChunkFrames], mixes[kChunkFrames], gains[kChunkFrames];
+    float coefficientsL[kChunkFrames], coefficientsR[kChunkFrames];
+    for (int start = 0; start < numSamples; start += kChunkFrames)
     {
-        const int n = std::min(kOscillatorChunk, numSamples - start);
+        const int n = std::min(kChunkFrames, numSamples - start);
         for (int i = 0; i < n; ++i)
         {
             smoothToward(depthSmoothed, depth, depthK);

@@ -91,10 +91,10 @@ void NiskEngine::process(const float* inL, const float* inR, float* outL, float*
                          int numSamples) noexcept
 {
     // Drift, voice A and voice B of each channel.
-    float sines[6][kOscillatorChunk];
-    for (int start = 0; start < numSamples; start += kOscillatorChunk)
+    float sines[6][kChunkFrames];
+    for (int start = 0; start < numSamples; start += kChunkFrames)
     {
-        const int n = std::min(kOscillatorChunk, numSamples - start);
+        const int n = std::min(kChunkFrames, numSamples - start);
         ChannelState* channels[] = {&left, &right};
         for (int c = 0; c < 2; ++c)
         {

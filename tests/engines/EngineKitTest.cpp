@@ -39,9 +39,12 @@ TEST(EngineKit, SmootherClosesTheGapByKEachStep)
 TEST(EngineKit, OscillatorGivesTheValueBeforeTheIncrementAndWraps)
 {
     float phase = 0.0f;
-    EXPECT_EQ(quorvane::nextSine(phase, 0.25f), 0.0f);
+    float value = -1.0f;
+    quorvane::fillSines(&value, phase, 0.25f, 1);
+    EXPECT_EQ(value, 0.0f);
     EXPECT_EQ(phase, 0.25f);
-    EXPECT_NEAR(quorvane::nextSine(phase, 0.25f), 1.0f, 1e-7f);
+    quorvane::fillSines(&value, phase, 0.25f, 1);
+    EXPECT_NEAR(value, 1.0f, 1e-7f);
     EXPECT_EQ(phase, 0.5f);
 
     phase = 0.875f;
