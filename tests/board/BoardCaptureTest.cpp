@@ -1,12 +1,12 @@
 #include "tests/galdris/GaldrisBlockTestSupport.h"
 #include "tests/galdris/ModelTestFiles.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/Noise.h"
 #include "tests/support/BoardHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
 namespace
 {
@@ -17,12 +17,7 @@ juce::File fileOf(const std::filesystem::path& path) { return juce::File(juce::S
 
 std::vector<float> noise(size_t n, unsigned seed, float amplitude)
 {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
-    std::vector<float> out(n);
-    for (auto& x : out)
-        x = dist(random);
-    return out;
+    return quorvane_test::uniformNoise(n, amplitude, seed);
 }
 
 // Half a second of decaying noise: a cabinet's impulse response.

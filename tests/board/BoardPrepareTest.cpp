@@ -1,10 +1,10 @@
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BoardHarness.h"
+#include "tests/support/Noise.h"
 #include "tests/support/TestAdapters.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace
 {
@@ -13,12 +13,7 @@ using W = juce::AudioProcessor::WrapperType;
 
 std::vector<float> noise(size_t n, unsigned seed)
 {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    std::vector<float> out(n);
-    for (auto& x : out)
-        x = uniform(random);
-    return out;
+    return quorvane_test::uniformNoise(n, 0.5f, seed);
 }
 
 TEST(BoardPrepare, StepsAndLimitsFollowTheRate)

@@ -1,5 +1,6 @@
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BoardHarness.h"
+#include "tests/support/Noise.h"
 #include "tests/support/TestAdapters.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,7 @@ using W = juce::AudioProcessor::WrapperType;
 
 std::vector<float> noise(size_t n, unsigned seed, float amplitude = 0.5f)
 {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-amplitude, amplitude);
-    std::vector<float> out(n);
-    for (auto& x : out)
-        x = uniform(random);
-    return out;
+    return quorvane_test::uniformNoise(n, amplitude, seed);
 }
 
 std::vector<float> sine(size_t n, double hz, double rate, float amplitude = 0.5f)

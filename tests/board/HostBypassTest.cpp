@@ -1,9 +1,9 @@
 #include "tests/support/AllocationGuard.h"
 #include "tests/support/BoardHarness.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace
 {
@@ -14,11 +14,7 @@ TEST(HostBypass, BypassedBoardPlaysTheInputDelayedByItsLatencyOnBothSides)
     ASSERT_EQ(harness.board->getLatencySamples(), 300);
     harness.prepare(48000.0, 256, 1);
 
-    std::mt19937 random(8);
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
-    std::vector<float> input(256 * 10);
-    for (auto& x : input)
-        x = uniform(random);
+    const std::vector<float> input = quorvane_test::uniformNoise(256 * 10, 1.0f, 8);
 
     std::vector<float> left(input.size()), right(input.size());
     std::int64_t allocations = 0;

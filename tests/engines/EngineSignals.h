@@ -1,25 +1,15 @@
 #pragma once
 
+#include "tests/support/Noise.h"
+
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <utility>
 #include <vector>
 
 // Test signals and measures shared by the engine tests.
 namespace quorvane_test
 {
-// Uniform white noise in -peak..peak, the same for the same seed.
-inline std::vector<float> uniformNoise(size_t n, float peak, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> dist(-peak, peak);
-    std::vector<float> x(n);
-    for (auto& v : x)
-        v = dist(random);
-    return x;
-}
-
 inline float peakOf(const std::vector<float>& x, size_t from, size_t to)
 {
     float peak = 0.0f;
@@ -36,16 +26,24 @@ inline double energy(const std::vector<float>& x, size_t from, size_t to)
     return sum;
 }
 
-// Renders `in` on both channels in blocks of 512; returns left and right.
+// Renders inL and inR (of one length) in blocks of 512, as the board would; returns left and right.
+template <class Processor>
+std::pair<std::vector<float>, std::vector<float>> renderStereo(Processor& engine, const std::vector<float>& inL,
+                                                               const std::vector<float>& inR)
+{
+    std::vector<float> left(inL.size()), right(inL.size());
+    for (size_t start = 0; start < inL.size(); start += 512)
+    {
+        const int n = static_cast<int>(std::min<size_t>(512, inL.size() - start));
+        engine.process(inL.data() + start, inR.data() + start, left.data() + start, right.data() + start, n);
+    }
+    return { left, right };
+}
+
+// Renders `in` on both channels (one shared input) in blocks of 512; returns left and right.
 template <class Processor>
 std::pair<std::vector<float>, std::vector<float>> renderStereo(Processor& engine, const std::vector<float>& in)
 {
-    std::vector<float> left(in.size()), right(in.size());
-    for (size_t start = 0; start < in.size(); start += 512)
-    {
-        const int n = static_cast<int>(std::min<size_t>(512, in.size() - start));
-        engine.process(in.data() + start, in.data() + start, left.data() + start, right.data() + start, n);
-    }
-    return { left, right };
+    return renderStereo(engine, in, in);
 }
 } // namespace quorvane_test

@@ -28,11 +28,7 @@ TEST(NiskEngine, MixZeroPassesTheInputBitExactly)
             quorvane_engines::GenericAdapter<NiskEngine> adapter;
             adapter.setControls(rate, depth, 0.0f);
             adapter.prepare(48000.0, 512);
-            std::vector<float> outL(inL.size()), outR(inR.size());
-            for (size_t start = 0; start < inL.size(); start += 512)
-                adapter.process(inL.data() + start, inR.data() + start, outL.data() + start,
-                                outR.data() + start,
-                                static_cast<int>(std::min<size_t>(512, inL.size() - start)));
+            const auto [outL, outR] = quorvane_test::renderStereo(adapter, inL, inR);
             EXPECT_EQ(outL, inL) << rate << " " << depth;
             EXPECT_EQ(outR, inR) << rate << " " << depth;
         }

@@ -1,10 +1,12 @@
 #include "engines/RavoltEngine.h"
+#include "tests/engines/EngineSignals.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -27,14 +29,8 @@ RavoltEngine preparedEngine(float drive, float tone, float level, double rate = 
 // Renders in blocks of 512, as the board would.
 Stereo render(RavoltEngine& engine, const std::vector<float>& inL, const std::vector<float>& inR)
 {
-    Stereo out{std::vector<float>(inL.size()), std::vector<float>(inL.size())};
-    for (size_t start = 0; start < inL.size(); start += 512)
-    {
-        const int n = static_cast<int>(std::min<size_t>(512, inL.size() - start));
-        engine.process(inL.data() + start, inR.data() + start, out.left.data() + start,
-                       out.right.data() + start, n);
-    }
-    return out;
+    auto [left, right] = quorvane_test::renderStereo(engine, inL, inR);
+    return {std::move(left), std::move(right)};
 }
 
 std::vector<float> sine(double hz, double peak, size_t n, double rate = 48000.0)

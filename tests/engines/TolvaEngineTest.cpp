@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
 namespace
@@ -130,11 +129,8 @@ TEST(TolvaEngine, ProcessAllocatesNothing)
 {
     TolvaEngine engine;
     engine.prepare(48000.0, 512);
-    std::mt19937 random(5);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> in(512), left(512), right(512);
-    for (auto& v : in)
-        v = dist(random);
+    const std::vector<float> in = quorvane_test::uniformNoise(512, 1.0f, 5);
+    std::vector<float> left(512), right(512);
     EXPECT_NO_ALLOCATION(engine.process(in.data(), in.data(), left.data(), right.data(), 512));
 }
 } // namespace

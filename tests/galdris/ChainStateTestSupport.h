@@ -2,10 +2,10 @@
 
 #include "galdris/ChainState.h"
 #include "galdris/GaldrisEngine.h"
+#include "tests/support/Noise.h"
 
 #include <algorithm>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace galdris_test
@@ -18,12 +18,7 @@ inline void install(galdris::ChainState& chain, galdris::ModelGroup& group, std:
 
 inline std::vector<float> noiseSignal(size_t n, unsigned seed, float amplitude = 0.3f)
 {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
-    std::vector<float> out(n);
-    for (auto& x : out)
-        x = dist(random);
-    return out;
+    return quorvane_test::uniformNoise(n, amplitude, seed);
 }
 
 // Runs a mono signal through the chain in calls of `block` samples; the amp's on-share of

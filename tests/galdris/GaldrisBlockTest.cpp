@@ -1,12 +1,12 @@
 #include "galdris/GaldrisProcessor.h"
 #include "tests/galdris/GaldrisBlockTestSupport.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <random>
 
 namespace
 {
@@ -16,12 +16,7 @@ using galdris_test::setPlain;
 
 std::vector<float> noise(size_t n, unsigned seed, float amplitude = 0.3f)
 {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
-    std::vector<float> out(n);
-    for (auto& x : out)
-        x = dist(random);
-    return out;
+    return quorvane_test::uniformNoise(n, amplitude, seed);
 }
 
 // Opposite halves mix to mono silence, so the engine's output is 0 and the left output

@@ -1,12 +1,12 @@
 #include "galdris/GaldrisEngine.h"
 #include "tests/galdris/GaldrisEngineTestModels.h"
 #include "tests/support/AllocationGuard.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
 namespace
@@ -16,12 +16,7 @@ using galdris_test::TestModel;
 
 std::vector<float> noise(size_t n, unsigned seed, float amplitude = 0.5f)
 {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
-    std::vector<float> out(n);
-    for (auto& x : out)
-        x = dist(random);
-    return out;
+    return quorvane_test::uniformNoise(n, amplitude, seed);
 }
 
 struct Stereo

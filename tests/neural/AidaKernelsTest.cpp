@@ -1,9 +1,9 @@
 #include "neural/AidaKernels.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
 // Both builds of the kernels (the baseline one and, where the processor has it, AVX2+FMA)
@@ -22,12 +22,7 @@ std::vector<const KernelSet*> kernelSets()
 
 std::vector<float> randomValues(size_t n, float range, unsigned seed)
 {
-    std::mt19937 random(seed);
-    std::uniform_real_distribution<float> uniform(-range, range);
-    std::vector<float> v(n);
-    for (auto& x : v)
-        x = uniform(random);
-    return v;
+    return quorvane_test::uniformNoise(n, range, seed);
 }
 
 double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
