@@ -1,14 +1,10 @@
 // The whole board's processBlock as a real-time factor: the share of one core that a block
 // costs, relative to the block's own duration.
-#include "board/BoardProcessor.h"
+#include "bench/support/BoardBenchRig.h"
 
 #include <juce_events/juce_events.h>
 
 #include <benchmark/benchmark.h>
-
-#include <random>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -21,33 +17,14 @@ void boardBlock(benchmark::State& state)
     // a file-scope one would be torn down after JUCE's own statics at exit.
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
-    std::unique_ptr<BoardProcessor> board(dynamic_cast<BoardProcessor*>(createPluginFilter()));
-    for (const auto& spec : kEngineSpecs)
-        board->parameters.getParameter(juce::String(spec.id) + "_on")->setValueNotifyingHost(engaged ? 1.0f : 0.0f);
+    const auto board = quorvane_bench::makeBoard(engaged);
     board->setPlayConfigDetails(2, 2, rate, block);
     board->prepareToPlay(rate, block);
 
-    std::mt19937 random(1);
-    std::uniform_real_distribution<float> uniform(-0.3f, 0.3f);
-    juce::AudioBuffer<float> signal(2, 48000);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-            signal.setSample(ch, i, uniform(random));
-
-    juce::AudioBuffer<float> buffer(2, block);
-    juce::MidiBuffer midi;
-    int offset = 0;
+    quorvane_bench::BoardFeeder feeder(*board, block);
     for (auto _ : state)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom(ch, 0, signal, ch, offset, block);
-        offset = (offset + block) % (signal.getNumSamples() - block);
-        board->processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    state.counters["rtf"] = benchmark::Counter(static_cast<double>(state.iterations()) * block / rate,
-                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        feeder.playBlock();
+    quorvane_bench::reportRealTimeFactor(state, block, rate);
 }
 } // namespace
 

@@ -1,7 +1,7 @@
 // The whole board with a capture playing: all eight pedals engaged, the amp-capture pedal
 // with the standard NAM capture and a half-second cabinet, at 48 kHz in 64-sample blocks.
 // Reported as a real-time factor (CPU time over audio time).
-#include "board/BoardProcessor.h"
+#include "bench/support/BoardBenchRig.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <random>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -50,10 +48,7 @@ void BM_BoardWithCapture(benchmark::State& state)
     // The pedal's library and presets stay out of the user's application data.
     setenv("TOVREL_GALDRIS_LIBRARY", folder.getChildFile("Captures").getFullPathName().toRawUTF8(), 1);
 
-    juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Standalone);
-    std::unique_ptr<BoardProcessor> board(dynamic_cast<BoardProcessor*>(createPluginFilter()));
-    for (const auto& spec : kEngineSpecs)
-        board->parameters.getParameter(juce::String(spec.id) + "_on")->setValueNotifyingHost(1.0f);
+    auto board = quorvane_bench::makeBoard(true);
     auto& galdris = *board->galdrisProcessor;
     const juce::File capture(juce::String(QUORVANE_FIXTURES_DIR) + "/nam/standard.nam");
     if (! galdris.loadSlotFile(0, capture) || ! galdris.loadSlotFile(1, writeCabinet(folder)))
@@ -67,34 +62,14 @@ void BM_BoardWithCapture(benchmark::State& state)
     board->setPlayConfigDetails(2, 2, kRate, kBlock);
     board->prepareToPlay(kRate, kBlock);
 
-    std::mt19937 random(1);
-    std::uniform_real_distribution<float> uniform(-0.3f, 0.3f);
-    juce::AudioBuffer<float> signal(2, 48000);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < signal.getNumSamples(); ++i)
-            signal.setSample(ch, i, uniform(random));
-
-    juce::AudioBuffer<float> buffer(2, kBlock);
-    juce::MidiBuffer midi;
-    int offset = 0;
-    auto block = [&]
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom(ch, 0, signal, ch, offset, kBlock);
-        offset = (offset + kBlock) % (signal.getNumSamples() - kBlock);
-        board->processBlock(buffer, midi);
-    };
+    quorvane_bench::BoardFeeder feeder(*board, kBlock);
     for (int i = 0; i < 750; ++i) // one second: past the fades and the models' warm-up
-        block();
+        feeder.playBlock();
     if (! board->galdrisProcessor->isActive())
         state.SkipWithError("the amp-capture pedal is not playing");
     for (auto _ : state)
-    {
-        block();
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
-    }
-    state.counters["rtf"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBlock / kRate,
-                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        feeder.playBlock();
+    quorvane_bench::reportRealTimeFactor(state, kBlock, kRate);
     board.reset();
     unsetenv("TOVREL_GALDRIS_LIBRARY");
     folder.deleteRecursively();
