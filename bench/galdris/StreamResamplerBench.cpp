@@ -1,11 +1,10 @@
 #include "galdris/FirLowpass.h"
 #include "galdris/StreamResampler.h"
 
+#include "bench/support/IdentityResamplerRun.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
 
 // The stream resampler around a network that changes nothing, host blocks of 512 samples:
 // "rtf" is compute seconds per second of host audio on one core, filters included.
@@ -13,24 +12,9 @@ namespace
 {
 void resampleThroughIdentity(benchmark::State& state, double modelRate, double hostRate)
 {
-    constexpr int block = 512;
     galdris::StreamResampler resampler(modelRate);
-    resampler.prepare(hostRate, block);
-    std::vector<float> input(block);
-    for (int i = 0; i < block; ++i)
-        input[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(0.05 * i));
-    std::vector<float> output(block);
-    float* in = input.data();
-    float* out = output.data();
-    auto unchanged = [](float** i, float** o, int n) { std::copy(i[0], i[0] + n, o[0]); };
-    for (auto _ : state)
-    {
-        resampler.process(&in, &out, block, unchanged);
-        benchmark::DoNotOptimize(output.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["rtf"] = benchmark::Counter(block / hostRate, benchmark::Counter::kIsIterationInvariantRate
-                                                                     | benchmark::Counter::kInvert);
+    resampler.prepare(hostRate, 512);
+    quorvane_bench::runAroundIdentity(state, resampler, hostRate);
     state.counters["preTaps"] = static_cast<double>(resampler.getPreFilter().taps.size());
     state.counters["latency"] = resampler.designLatency();
 }

@@ -1,10 +1,9 @@
 #include "neural/ResamplingContainer.h"
 
+#include "bench/support/IdentityResamplerRun.h"
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
 
 // The resampling container around an identity callback, host blocks of 512 samples:
 // "rtf" is compute seconds per second of host audio on one core.
@@ -12,24 +11,9 @@ namespace
 {
 void resampleThroughIdentity(benchmark::State& state, double modelRate, double hostRate)
 {
-    constexpr int block = 512;
     neural::ResamplingContainer container(modelRate);
-    container.reset(hostRate, block);
-    std::vector<float> input(block);
-    for (int i = 0; i < block; ++i)
-        input[static_cast<size_t>(i)] = static_cast<float>(0.5 * std::sin(0.05 * i));
-    std::vector<float> output(block);
-    float* in = input.data();
-    float* out = output.data();
-    auto identity = [](float** i, float** o, int n) { std::copy(i[0], i[0] + n, o[0]); };
-    for (auto _ : state)
-    {
-        container.process(&in, &out, block, identity);
-        benchmark::DoNotOptimize(output.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["rtf"] = benchmark::Counter(block / hostRate, benchmark::Counter::kIsIterationInvariantRate
-                                                                     | benchmark::Counter::kInvert);
+    container.reset(hostRate, 512);
+    quorvane_bench::runAroundIdentity(state, container, hostRate);
     state.counters["latency"] = container.latency();
 }
 
