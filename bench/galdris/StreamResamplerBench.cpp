@@ -5,7 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 // The stream resampler around a network that changes nothing, host blocks of 512 samples:
 // "rtf" is compute seconds per second of host audio on one core, filters included.
 namespace

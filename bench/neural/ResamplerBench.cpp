@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-
 // The resampling container around an identity callback, host blocks of 512 samples:
 // "rtf" is compute seconds per second of host audio on one core.
 namespace
