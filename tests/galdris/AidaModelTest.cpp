@@ -1,6 +1,7 @@
 #include "galdris/AidaModel.h"
 #include "galdris/ModelLoader.h"
 #include "galdris/StreamResampler.h"
+#include "tests/galdris/ModelRender.h"
 #include "tests/galdris/ModelTestFiles.h"
 #include "tests/neural/AidaTestFiles.h"
 #include "tests/support/AllocationGuard.h"
@@ -16,6 +17,8 @@
 
 namespace
 {
+using galdris_test::renderModel;
+
 using galdris::LoadResult;
 namespace message = galdris::loadMessage;
 
@@ -23,17 +26,6 @@ nlohmann::json withMetadata(nlohmann::json document, const nlohmann::json& metad
 {
     document["metadata"] = metadata;
     return document;
-}
-
-std::vector<float> render(galdris::Model& model, const std::vector<float>& in, int block)
-{
-    std::vector<float> out(in.size(), 0.0f);
-    for (std::size_t done = 0; done < in.size(); done += static_cast<std::size_t>(block))
-    {
-        const auto n = std::min(static_cast<std::size_t>(block), in.size() - done);
-        model.process(in.data() + done, out.data() + done, static_cast<int>(n));
-    }
-    return out;
 }
 
 int designLatency(double modelRate, double hostRate, int block)
@@ -199,7 +191,7 @@ TEST(AidaModel, ImpulseThroughResampledIdentityPeaksAtDesignLatency)
     EXPECT_EQ(latency, designLatency(48000, 44100, 512));
 
     const std::size_t at = 3000;
-    const auto out = render(model, model_files::impulse(8192, at), 512);
+    const auto out = renderModel(model, model_files::impulse(8192, at), 512);
     std::size_t peak = 0;
     for (std::size_t i = 0; i < out.size(); ++i)
         if (std::abs(out[i]) > std::abs(out[peak]))
@@ -224,7 +216,7 @@ TEST(AidaModel, SilenceOffsetSettlesOrRunsTheFullSecond)
     decay->prepare(48000, 64);
     EXPECT_EQ(steps, 512);
     EXPECT_FLOAT_EQ(decay->getSilenceOffset(), 0.25f);
-    const auto out = render(*decay, std::vector<float>(64, 0.0f), 64);
+    const auto out = renderModel(*decay, std::vector<float>(64, 0.0f), 64);
     EXPECT_FLOAT_EQ(out[63], 0.0f);
 }
 

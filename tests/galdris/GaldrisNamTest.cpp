@@ -1,5 +1,6 @@
 #include "galdris/GaldrisNam.h"
 #include "galdris/StreamResampler.h"
+#include "tests/galdris/ModelRender.h"
 #include "tests/galdris/ModelTestFiles.h"
 #include "tests/support/AllocationGuard.h"
 
@@ -16,6 +17,8 @@
 
 namespace
 {
+using galdris_test::renderModel;
+
 std::unique_ptr<galdris::GaldrisNam> makeNam(const nlohmann::json& document, float gain = 1.0f)
 {
     auto network = neural::buildNamNetwork(neural::parseNamDocument(document.dump()));
@@ -23,18 +26,6 @@ std::unique_ptr<galdris::GaldrisNam> makeNam(const nlohmann::json& document, flo
     info.format = "NAM";
     info.trainedSampleRate = network->expectedSampleRate();
     return std::make_unique<galdris::GaldrisNam>(std::move(network), info, gain);
-}
-
-// Runs the whole signal through the model in blocks of at most `block` samples.
-std::vector<float> render(galdris::Model& model, const std::vector<float>& in, int block)
-{
-    std::vector<float> out(in.size(), 0.0f);
-    for (std::size_t done = 0; done < in.size(); done += static_cast<std::size_t>(block))
-    {
-        const auto n = std::min(static_cast<std::size_t>(block), in.size() - done);
-        model.process(in.data() + done, out.data() + done, static_cast<int>(n));
-    }
-    return out;
 }
 
 std::size_t peakIndex(const std::vector<float>& signal)
@@ -112,13 +103,13 @@ TEST(GaldrisNam, ImpulseThroughResampledIdentityPeaksAtReportedLatency)
     EXPECT_GT(latency, 0);
 
     const std::size_t at = 2000;
-    const auto out = render(*model, model_files::impulse(8192, at), 512);
+    const auto out = renderModel(*model, model_files::impulse(8192, at), 512);
     EXPECT_EQ(peakIndex(out), at + static_cast<std::size_t>(latency));
     EXPECT_NEAR(out[at + static_cast<std::size_t>(latency)], 1.0f, 0.1f);
 
     // Uneven host blocks keep the same alignment.
     model->prepare(44100, 512);
-    const auto uneven = render(*model, model_files::impulse(8192, at), 177);
+    const auto uneven = renderModel(*model, model_files::impulse(8192, at), 177);
     EXPECT_EQ(peakIndex(uneven), at + static_cast<std::size_t>(latency));
 }
 
@@ -129,9 +120,9 @@ TEST(GaldrisNam, SilenceOffsetOfDcNetworkIsRemoved)
     model->prepare(48000, 128);
     EXPECT_FLOAT_EQ(model->getSilenceOffset(), 0.25f);
 
-    auto out = render(*model, std::vector<float>(1000, 0.0f), 128);
+    auto out = renderModel(*model, std::vector<float>(1000, 0.0f), 128);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::abs(v) < 1e-7f; }));
-    out = render(*model, model_files::impulse(256, 10), 128);
+    out = renderModel(*model, model_files::impulse(256, 10), 128);
     EXPECT_NEAR(out[10], 1.0f, 1e-6f);
     EXPECT_NEAR(out[11], 0.0f, 1e-6f);
 }
@@ -140,7 +131,7 @@ TEST(GaldrisNam, OutputGainScalesEverySample)
 {
     auto model = makeNam(model_files::linearNam({0.5f, -0.25f}, false), 0.125f);
     model->prepare(48000, 32);
-    const auto out = render(*model, model_files::impulse(64, 3), 32);
+    const auto out = renderModel(*model, model_files::impulse(64, 3), 32);
     EXPECT_FLOAT_EQ(out[3], 0.0625f);
     EXPECT_FLOAT_EQ(out[4], -0.03125f);
 }
@@ -155,7 +146,7 @@ TEST(GaldrisNam, StereoCabinetPlaysItsFirstChannel)
     model.prepare(48000, 64);
     EXPECT_EQ(model.info().channels, 2);
 
-    const auto out = render(model, model_files::impulse(64, 0), 64);
+    const auto out = renderModel(model, model_files::impulse(64, 0), 64);
     EXPECT_FLOAT_EQ(out[0], 0.0f);
     EXPECT_FLOAT_EQ(out[1], 0.75f);
 }
@@ -177,7 +168,7 @@ TEST(GaldrisNam, RenderOfflineRunsBareNetworkAtItsOwnRateAndPrepareRestoresPlay)
 
     model->prepare(44100, 512);
     EXPECT_EQ(model->latencySamples(), latency);
-    const auto played = render(*model, model_files::impulse(4096, 1000), 512);
+    const auto played = renderModel(*model, model_files::impulse(4096, 1000), 512);
     EXPECT_EQ(peakIndex(played), 1000u + static_cast<std::size_t>(latency));
     EXPECT_NEAR(played[1000 + static_cast<std::size_t>(latency)], 0.5f, 0.05f);
 }
@@ -189,7 +180,7 @@ TEST(GaldrisNam, NonFiniteInputBlockDoesNotPoisonLaterBlocks)
     std::vector<float> bad(64, std::numeric_limits<float>::quiet_NaN());
     std::vector<float> out(64);
     model->process(bad.data(), out.data(), 64);
-    const auto after = render(*model, model_files::impulse(64, 5), 64);
+    const auto after = renderModel(*model, model_files::impulse(64, 5), 64);
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](float v) { return std::isfinite(v); }));
     EXPECT_FLOAT_EQ(after[5], 0.5f);
     EXPECT_FLOAT_EQ(after[6], 0.5f);
