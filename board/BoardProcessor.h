@@ -6,7 +6,7 @@
 #include "board/OutputLimiter.h"
 #include "board/TunerDetector.h"
 #include "engines/EngineAdapter.h"
-#include "galdris/DryDelay.h"
+#include "engines/DryDelay.h"
 #include "galdris/GaldrisProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

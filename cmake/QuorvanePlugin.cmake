@@ -9,7 +9,7 @@ pkg_check_modules(QUORVANE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
 juce_add_plugin(Quorvane
     PRODUCT_NAME "Quorvane"
     COMPANY_NAME "Tovrel Quorvane"
-    VERSION 1.2.13
+    VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE Tvrl
     PLUGIN_CODE Qrvn
     FORMATS VST3 Standalone
@@ -23,17 +23,17 @@ juce_add_plugin(Quorvane
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/library galdris/t3k galdris_ui platform
-    t3k tovrel standalone)
+set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/dsp galdris/models galdris/library galdris_ui
+    platform)
 set(QUORVANE_JUCE_SOURCES)
 foreach(folder IN LISTS QUORVANE_JUCE_FOLDERS)
     file(GLOB folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     list(APPEND QUORVANE_JUCE_SOURCES ${folder_sources})
 endforeach()
 target_sources(Quorvane PRIVATE ${QUORVANE_JUCE_SOURCES})
-if(QUORVANE_SANITIZE_FLAGS)
-    set_source_files_properties(${QUORVANE_JUCE_SOURCES} PROPERTIES COMPILE_OPTIONS "${QUORVANE_SANITIZE_FLAGS}")
-endif()
+# Our sources get our warnings and sanitizers; JUCE's module sources in the same target don't.
+set_source_files_properties(${QUORVANE_JUCE_SOURCES} PROPERTIES
+    COMPILE_OPTIONS "${QUORVANE_WARNING_FLAGS};${QUORVANE_SANITIZE_FLAGS}")
 target_include_directories(Quorvane PUBLIC ${PROJECT_SOURCE_DIR})
 
 # PUBLIC, so that every test and tool sees the module headers exactly as the library was built.
@@ -69,8 +69,16 @@ target_link_libraries(Quorvane
         PkgConfig::QUORVANE_SYSTEM_LIBS
         juce::juce_recommended_config_flags)
 
+foreach(module IN ITEMS juce_audio_utils juce_audio_processors juce_audio_formats juce_audio_devices
+        juce_gui_extra juce_gui_basics juce_graphics juce_events juce_data_structures juce_core
+        juce_cryptography juce_dsp juce_audio_basics)
+    set_target_properties(${module} PROPERTIES SYSTEM TRUE)
+endforeach()
+
 # A target that uses the shared code without being a plug-in wrapper (tests, tools).
+# JUCE's headers come in as system headers, so our warnings stay about our code.
 function(quorvane_link_juce target)
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Quorvane,INCLUDE_DIRECTORIES>)
+    target_include_directories(${target} SYSTEM PRIVATE
+        "$<FILTER:$<TARGET_PROPERTY:Quorvane,INCLUDE_DIRECTORIES>,EXCLUDE,^${PROJECT_SOURCE_DIR}$>")
     target_link_libraries(${target} PRIVATE Quorvane)
 endfunction()

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "galdris/ChainMeasurement.h"
-#include "galdris/DryDelay.h"
-#include "galdris/GaldrisEngine.h"
-#include "galdris/LatencyPlan.h"
+#include "galdris/dsp/ChainMeasurement.h"
+#include "engines/DryDelay.h"
+#include "galdris/dsp/GaldrisEngine.h"
+#include "galdris/dsp/LatencyPlan.h"
 #include "galdris/MeasurementWorker.h"
-#include "galdris/Model.h"
-#include "galdris/PreviewStore.h"
-#include "galdris/UserPresetStore.h"
+#include "galdris/models/Model.h"
+#include "galdris/library/PreviewStore.h"
+#include "galdris/library/UserPresetStore.h"
 #include "galdris/library/Library.h"
 #include "platform/Clock.h"
 

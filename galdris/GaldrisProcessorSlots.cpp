@@ -3,7 +3,7 @@
 // Message thread only; the callback lock is taken only inside the hand-over.
 #include "galdris/GaldrisProcessor.h"
 
-#include "galdris/ModelLoader.h"
+#include "galdris/models/ModelLoader.h"
 #include "galdris/SlotNotice.h"
 
 namespace galdris

@@ -1,7 +1,7 @@
 // The amp-capture engine's own cost around its models: identity models in every chain, so
 // what is measured is the mono mix, the chain states, the alignment rings, the smoothers,
 // the output stage and the limiter. Reported as a real-time factor (CPU time over audio time).
-#include "galdris/GaldrisEngine.h"
+#include "galdris/dsp/GaldrisEngine.h"
 #include "tests/galdris/GaldrisEngineTestModels.h"
 
 #include <benchmark/benchmark.h>

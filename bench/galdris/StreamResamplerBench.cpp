@@ -1,5 +1,5 @@
-#include "galdris/FirLowpass.h"
-#include "galdris/StreamResampler.h"
+#include "galdris/dsp/FirLowpass.h"
+#include "galdris/dsp/StreamResampler.h"
 
 #include "bench/support/IdentityResamplerRun.h"
 

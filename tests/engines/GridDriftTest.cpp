@@ -1,4 +1,4 @@
-#include "engines/GridMeasure.h"
+#include "tools/gridmeasure/GridMeasure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engines/GridMeasure.h"
+#include "tools/gridmeasure/GridMeasure.h"
 #include "engines/MakeupGrid.h"
 #include "engines/MakeupGridData.h"
 #include "engines/QuenEngine.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "galdris/Model.h"
+#include "galdris/models/Model.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "galdris/GaldrisProcessor.h"
-#include "galdris/LoadResult.h"
+#include "galdris/models/LoadResult.h"
 #include "galdris/SlotNotice.h"
 #include "tests/galdris/GaldrisBlockTestSupport.h"
 #include "tests/galdris/ModelTestFiles.h"

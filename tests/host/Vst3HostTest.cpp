@@ -42,7 +42,7 @@ TEST_F(Vst3Host, ModuleCarriesTheProductIdentity)
 {
     EXPECT_EQ(description.name, "Quorvane");
     EXPECT_EQ(description.manufacturerName, "Tovrel Quorvane");
-    EXPECT_EQ(description.version, "1.2.13");
+    EXPECT_EQ(description.version, QUORVANE_VERSION);
     EXPECT_TRUE(description.category.contains("Fx")) << description.category;
     EXPECT_FALSE(description.isInstrument);
 

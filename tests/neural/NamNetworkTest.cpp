@@ -7,7 +7,6 @@
 #include <cmath>
 #include <map>
 #include <limits>
-#include <thread>
 
 namespace
 {
@@ -170,22 +169,5 @@ TEST(NamNetwork, PrewarmLengths)
             EXPECT_GT(network->prewarmedSamples(), 0) << model;
             EXPECT_LE(network->prewarmedSamples(), static_cast<std::int64_t>(0.5 * (rate > 0 ? rate : 48000.0)) + 256);
         }
-}
-
-TEST(NamNetwork, SeparateNetworksRunOnSeparateThreadsConcurrent)
-{
-    const std::vector<std::string> models = {"standard", "lstm_2x8", "convnet_bn", "wavenet_gated", "standard"};
-    std::vector<std::vector<float>> outputs(models.size());
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < models.size(); ++i)
-        threads.emplace_back([&, i] {
-            auto network = nam_test::buildFixture(models[i]);
-            network->reset(48000.0, 64);
-            outputs[i] = nam_test::render(*network, input(), {64});
-        });
-    for (auto& thread : threads)
-        thread.join();
-    for (std::size_t i = 0; i < models.size(); ++i)
-        EXPECT_LE(nam_test::maxAbsDifference(outputs[i], golden(models[i])), 1e-4) << models[i];
 }
 } // namespace

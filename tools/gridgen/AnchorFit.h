@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/GridMeasure.h"
+#include "tools/gridmeasure/GridMeasure.h"
 
 #include <vector>
 

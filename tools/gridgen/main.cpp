@@ -9,7 +9,7 @@
 // first slice, how far the measurement of that slice lies from it.
 #include "AnchorFit.h"
 
-#include "engines/GridMeasure.h"
+#include "tools/gridmeasure/GridMeasure.h"
 
 #include <algorithm>
 #include <array>

@@ -9,7 +9,7 @@
 
 #include "tools/netrender/Modes.h"
 
-#include "galdris/ModelLoader.h"
+#include "galdris/models/ModelLoader.h"
 
 #include "neural/WavFile.h"
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "galdris/models/AidaModel.h"
+#include "galdris/models/LoadResult.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace galdris
+{
+// Turns a capture, model or cabinet file into a playable model, measuring (once per file
+// version per process) the loudness of a capture whose file gives none. Any thread; blocks for
+// reading, building and, on a cache miss, one measurement. Never throws.
+LoadResult loadModelFile(const std::filesystem::path& file);
+
+// The dispatcher, by extension and (for ".json" and ".aidax") by content; no loudness step.
+LoadResult loadByFileType(const std::filesystem::path& file);
+
+// The loudness step: a loaded capture without a loudness gets the cached or a measured one.
+void finishLoad(LoadResult& result, const std::filesystem::path& file);
+
+// A NAM capture file (".nam", or NAM data in a ".json" file).
+LoadResult loadNamFile(const std::filesystem::path& file);
+
+// A WAV impulse response of at most two seconds.
+LoadResult loadCabinetWav(const std::filesystem::path& file);
+
+// Loudness in dB of the bare network's response to the loudness test signal; NaN when the
+// model cannot render offline. Leaves the model unprepared.
+double measureLoudness(Model& model);
+
+namespace detail
+{
+// Weight count check of an "LSTM" config before it is built; throws std::runtime_error with
+// "Weight mismatch: ..." texts.
+void checkLstmWeights(const nlohmann::json& config, std::size_t count);
+
+// A "samplerate" written as text: a decimal number read from its start after leading blanks
+// (locale-free, a leading "+" allowed, trailing text ignored). -1 when the text does not begin
+// with a number or the number is out of range, infinite or NaN.
+double parseRateText(std::string_view text);
+
+// How many loudness measurements the loudness step has made in this process.
+std::int64_t loudnessMeasurements();
+} // namespace detail
+} // namespace galdris

@@ -1,0 +1,98 @@
+#include "galdris/models/LoadResult.h"
+#include "galdris/dsp/StreamResampler.h"
+#include "tests/galdris/ModelTestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+const std::string tool = std::string(QUORVANE_BIN_DIR) + "/quorvane-netrender";
+
+struct Run
+{
+    int exitCode = -1;
+    std::string output;
+};
+
+Run runTool(std::vector<std::string> args)
+{
+    const auto log = (model_files::folder() / "netrender.txt").string();
+    args.insert(args.begin(), tool);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Run run;
+    pid_t child = 0;
+    if (posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+    {
+        int status = 0;
+        waitpid(child, &status, 0);
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.output = text.str();
+    return run;
+}
+} // namespace
+
+TEST(LoadModelNetrender, RendersAResampledCaptureAndReportsItsLoad)
+{
+    if (!std::filesystem::exists(tool))
+        GTEST_SKIP() << "build quorvane-netrender to run this test";
+    const auto capture = model_files::writeJson("identity.nam", model_files::identityNam(48000));
+    const auto input = model_files::writeWav("in.wav", {model_files::impulse(4096, 1000)}, 44100);
+    const auto output = (model_files::folder() / "out.wav").string();
+
+    const auto run = runTool({"--model", capture.string(), input.string(), output, "--block", "256"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const int latency = galdris::measuredResamplerLatency(48000, 44100);
+    EXPECT_NE(run.output.find("status: 0"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("format: NAM"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("trained rate: 48000"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("latency: " + std::to_string(latency) + "\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("measured: yes"), std::string::npos) << run.output;
+
+    const auto rendered = neural::readWav(output);
+    EXPECT_EQ(rendered.info.sampleRate, 44100.0);
+    const auto& out = rendered.channels.at(0);
+    std::size_t peak = 0;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (std::abs(out[i]) > std::abs(out[peak]))
+            peak = i;
+    EXPECT_EQ(peak, 1000u + static_cast<std::size_t>(latency));
+}
+
+TEST(LoadModelNetrender, FailedLoadPrintsStatusMessageAndDetailAndFails)
+{
+    if (!std::filesystem::exists(tool))
+        GTEST_SKIP() << "build quorvane-netrender to run this test";
+    const auto damaged = model_files::writeJson("many.nam", model_files::lstmNam(1, 1, 16, 1200));
+    const auto input = model_files::writeWav("in.wav", {model_files::impulse(64)}, 48000);
+    const auto run = runTool({"--model", damaged.string(), input.string(), (model_files::folder() / "x.wav").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.output.find("status: 3"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(std::string("message: ") + galdris::loadMessage::namDamaged), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("detail: Weight mismatch: LSTM expects 1201 weights, file has 1200"), std::string::npos)
+        << run.output;
+}
