@@ -2,12 +2,13 @@
 
 #include "board/BoardProcessor.h"
 
-BoardEditor::BoardEditor(BoardProcessor& processor) : juce::AudioProcessorEditor(processor), board(processor)
+BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
+    : juce::AudioProcessorEditor(boardProcessor), board(boardProcessor)
 {
     setResizable(true, true);
     setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio(static_cast<double>(kDefaultWidth) / kDefaultHeight);
+    if (auto* limits = getConstrainer())
+        limits->setFixedAspectRatio(static_cast<double>(kDefaultWidth) / kDefaultHeight);
     setSize(kDefaultWidth, kDefaultHeight);
 }
 

@@ -16,7 +16,7 @@ public:
     static constexpr int kMaxWidth = 2016;
     static constexpr int kMaxHeight = 1260;
 
-    explicit BoardEditor(BoardProcessor& processor);
+    explicit BoardEditor(BoardProcessor& boardProcessor);
 
     void paint(juce::Graphics& g) override;
 

@@ -636,11 +636,11 @@ void GaldrisProcessor::updateLatency()
         setLatencySamples(plan.latency);
 }
 
-void GaldrisProcessor::setTestCapture(bool loaded, int latencySamples, int dryDelay)
+void GaldrisProcessor::setTestCapture(bool loaded, int latency, int dryPathDelay)
 {
     testCaptureLoaded.store(loaded);
-    testLatency = latencySamples;
-    testDryDelay = dryDelay;
+    testLatency = latency;
+    testDryDelay = dryPathDelay;
     updateLatency();
 }
 } // namespace galdris

@@ -145,7 +145,7 @@ public:
     // Test seam: stands in for a loaded amp capture with the given latency and dry-path
     // delay (in samples), which override the plan's, then recomputes the latency. While it
     // stands in without a real capture, blocks pass through untouched.
-    void setTestCapture(bool loaded, int latencySamples, int dryDelay);
+    void setTestCapture(bool loaded, int latency, int dryPathDelay);
 
     juce::AudioProcessorValueTreeState parameters;
 

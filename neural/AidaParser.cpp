@@ -49,7 +49,7 @@ private:
     std::string label;
 };
 
-std::string inQuotes(std::string_view key) { return "\"" + std::string(key) + "\""; }
+std::string inQuotes(std::string_view key) { return std::string(1, '"').append(key).append(1, '"'); }
 
 const json& member(const json& object, const char* key, const Where& where)
 {
@@ -109,7 +109,7 @@ std::string shapeText(const std::vector<int>& dims)
 {
     std::string text;
     for (int d : dims)
-        text += "[" + std::to_string(d) + "]";
+        text.append("[").append(std::to_string(d)).append("]");
     return text;
 }
 
@@ -160,7 +160,7 @@ private:
     {
         std::string at;
         for (size_t d = 0; d < depth; ++d)
-            at += "[" + std::to_string(index[d]) + "]";
+            at.append("[").append(std::to_string(index[d])).append("]");
         where.fail(name + " should be " + shapeText(dims) + "; found " + found + " at "
                    + (at.empty() ? std::string("its top") : at));
     }

@@ -54,8 +54,7 @@ TEST(BoardCapture, TheBoardPlaysACaptureAndACabinetWithoutAllocating)
     std::int64_t allocations = 0;
     const auto bypassed = render(false, &allocations);
     const auto played = render(true, &allocations);
-    if (quorvane_test::AllocationGuard::counts())
-        EXPECT_EQ(allocations, 0);
+    EXPECT_NO_ALLOCATIONS(allocations);
 
     double difference = 0.0, energy = 0.0;
     for (size_t i = 0; i < played.size(); ++i)
@@ -104,7 +103,9 @@ TEST(BoardCapture, AHalfWetResampledIdentityCaptureAndCabinetGiveOnePeakAtTheBoa
     EXPECT_NEAR(left[peakAt], 0.5f, 0.05f) << "dry and wet halves add up";
     for (size_t i = 0; i < left.size(); ++i)
         if (i + 8 < peakAt || i > peakAt + 8)
+        {
             ASSERT_LT(std::abs(left[i]), 0.1f * std::abs(left[peakAt])) << "a second peak at " << i;
+        }
     EXPECT_EQ(left, right);
 }
 } // namespace

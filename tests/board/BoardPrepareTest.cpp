@@ -74,8 +74,7 @@ TEST(BoardPrepare, SmallBlockSizesPrepareForSixtyFour)
     harness.buffer.setSize(2, 64);
     quorvane_test::AllocationGuard guard;
     harness.board->processBlock(harness.buffer, harness.midi);
-    if (quorvane_test::AllocationGuard::counts())
-        EXPECT_EQ(guard.count(), 0) << "a 64-sample block fits what a 32-sample preparation sized";
+    EXPECT_NO_ALLOCATIONS(guard.count()) << "a 64-sample block fits what a 32-sample preparation sized";
 }
 
 TEST(BoardPrepare, PluginHostsDelayTheDryPathByTheAmpPedalsDryDelay)

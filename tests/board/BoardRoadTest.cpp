@@ -279,7 +279,6 @@ TEST(BoardRoad, AllocatesNothingWithEverythingMoving)
         harness.board->processBlock(harness.buffer, harness.midi);
         allocations += guard.count();
     }
-    if (quorvane_test::AllocationGuard::counts())
-        EXPECT_EQ(allocations, 0);
+    EXPECT_NO_ALLOCATIONS(allocations);
 }
 } // namespace

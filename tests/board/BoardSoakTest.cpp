@@ -164,8 +164,7 @@ void soak(const SoakCase& c, Source source, unsigned seed)
         }
         done += n;
     }
-    if (quorvane_test::AllocationGuard::counts())
-        EXPECT_EQ(allocations, 0) << c.name;
+    EXPECT_NO_ALLOCATIONS(allocations) << c.name;
     EXPECT_GT(energy, 0.0) << c.name << ": the board went silent";
     EXPECT_GT(reorders, 0) << c.name;
     EXPECT_GT(toggles, 0) << c.name;

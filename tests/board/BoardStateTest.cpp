@@ -200,14 +200,20 @@ TEST(BoardStateDamage, DamagedStatesNeverCorruptTheBoard)
         EXPECT_EQ(board->isPinned(4), c.boardRestored) << c.name;
         EXPECT_EQ(ampBytes(*board) == juce::MemoryBlock(amp, sizeof(amp)), c.ampRestored) << c.name;
         if (! c.ampRestored)
+        {
             EXPECT_EQ(ampBytes(*board), juce::MemoryBlock(before, sizeof(before))) << c.name << ": kept";
+        }
 
         const float master = board->parameters.getRawParameterValue("master")->load();
         EXPECT_TRUE(std::isfinite(master)) << c.name;
         if (juce::String(c.name).endsWith(" value") && ! juce::String(c.name).startsWith("huge"))
+        {
             EXPECT_EQ(master, masterBefore) << c.name << ": a non-finite value is dropped";
+        }
         if (juce::String(c.name) == "huge value")
+        {
             EXPECT_EQ(master, 12.0f) << "clamped to the range";
+        }
 
         const int position = board->engineAtPosition(2);
         EXPECT_GE(position, 0) << c.name;

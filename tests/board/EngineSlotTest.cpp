@@ -184,7 +184,6 @@ TEST(EngineSlot, SlotLogicAllocatesNothing)
         harness.board->processBlock(harness.buffer, harness.midi);
         allocations += guard.count();
     }
-    if (quorvane_test::AllocationGuard::counts())
-        EXPECT_EQ(allocations, 0);
+    EXPECT_NO_ALLOCATIONS(allocations);
 }
 } // namespace

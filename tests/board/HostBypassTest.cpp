@@ -34,8 +34,7 @@ TEST(HostBypass, BypassedBoardPlaysTheInputDelayedByItsLatencyOnBothSides)
         ASSERT_EQ(left[i], expected) << i;
         ASSERT_EQ(right[i], expected) << i;
     }
-    if (quorvane_test::AllocationGuard::counts())
-        EXPECT_EQ(allocations, 0);
+    EXPECT_NO_ALLOCATIONS(allocations);
 }
 
 TEST(MasterText, TypingMuteMeansTheLowestPosition)

@@ -77,7 +77,9 @@ TEST_F(TunerDetectorTracking, RejectedRefinementHoldsTheLockFor150Ms)
         EXPECT_TRUE(TunerDetectorTestAccess::coarsePeriod(detector, settings.holdClarity).found) << analysis;
         EXPECT_EQ(reading.hasPitch, analysis < 8) << analysis;
         if (reading.hasPitch)
+        {
             EXPECT_NEAR(reading.note, 45.0, 0.01) << "the held note stays on show";
+        }
     }
 }
 

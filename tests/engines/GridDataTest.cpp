@@ -83,7 +83,9 @@ TEST(GridData, DryColumnsAreZeroAndFirstRowsAgreeAcrossSlices)
                 // DEPTH 0 doesn't depend on RATE; MIX 0 is the dry signal alone.
                 EXPECT_EQ(at(e, slice, 0, i), at(e, 0, 0, i)) << name << " slice " << slice;
                 if (e.dryFirstColumn)
+                {
                     EXPECT_EQ(at(e, slice, i, 0), 0.0f) << name << " slice " << slice << " row " << i;
+                }
             }
     }
 }
@@ -126,14 +128,20 @@ TEST(GridData, NeighboursDifferByLessThanTheSteepestRealSlope)
                 for (int column = 0; column < e.side; ++column)
                 {
                     if (column + 1 < e.side)
+                    {
                         EXPECT_LT(std::fabs(at(e, slice, row, column + 1) - at(e, slice, row, column)), limit)
                             << name << " " << slice << " " << row << " " << column;
+                    }
                     if (row + 1 < e.side)
+                    {
                         EXPECT_LT(std::fabs(at(e, slice, row + 1, column) - at(e, slice, row, column)), limit)
                             << name << " " << slice << " " << row << " " << column;
+                    }
                     if (slice + 1 < e.slices)
+                    {
                         EXPECT_LT(std::fabs(at(e, slice + 1, row, column) - at(e, slice, row, column)), limit)
                             << name << " " << slice << " " << row << " " << column;
+                    }
                 }
     }
 }

@@ -71,17 +71,23 @@ TEST(QuenGrid, RangeBumpsAreWideAndSmoothAndSpareTheFirstSliceAndDryColumn)
                 for (int column = 0; column < e.side; ++column)
                 {
                     if (slice == 0 || column == 0)
+                    {
                         ASSERT_EQ(correction(slice, row, column), 0.0) << slice << " " << row << " " << column;
+                    }
                     // No step within a slice takes more than 0.3 of the bumps' heights: a
                     // point moved alone would take all of it, a bump one step wide half.
                     if (column + 1 < e.side)
+                    {
                         ASSERT_LT(std::fabs(correction(slice, row, column + 1) - correction(slice, row, column)),
                                   0.3 * heights)
                             << slice << " " << row << " " << column;
+                    }
                     if (row + 1 < e.side)
+                    {
                         ASSERT_LT(std::fabs(correction(slice, row + 1, column) - correction(slice, row, column)),
                                   0.3 * heights)
                             << slice << " " << row << " " << column;
+                    }
                 }
         if (&c == &cases[0])
         {

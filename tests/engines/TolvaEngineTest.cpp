@@ -77,7 +77,9 @@ TEST(TolvaEngine, DepthZeroImpulseHasTapsAtZeroAndFortyEightSamples)
         EXPECT_NEAR(response[49], 0.0f, 1e-5f);
         for (size_t i = 1; i < response.size(); ++i)
             if (i != 48 && i != 49)
+            {
                 ASSERT_EQ(response[i], 0.0f) << i;
+            }
     }
 }
 

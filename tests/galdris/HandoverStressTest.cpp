@@ -89,8 +89,7 @@ TEST(HandoverStress, InstallsAgainstAudioBlocksFreeOnlyUnusedModelsOnTheMessageT
     }
 
     EXPECT_TRUE(audioFinite.load());
-    if (quorvane_test::AllocationGuard::counts())
-        EXPECT_EQ(audioAllocations.load(), 0);
+    EXPECT_NO_ALLOCATIONS(audioAllocations.load());
     int played = 0;
     for (const auto& r : records)
     {

@@ -48,9 +48,11 @@ struct HandoverFixture : ::testing::Test
     {
         for (const auto& r : records)
             if (r->destroyed.load())
+            {
                 for (auto* chain : { &p.engine.first, &p.engine.second, &p.engine.third })
                     for (auto* group : { &chain->amp, &chain->cabinet })
                         EXPECT_FALSE(group->inUse(r->address)) << when;
+            }
     }
 
     TemporaryGaldrisFolders folders;

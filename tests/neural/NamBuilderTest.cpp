@@ -206,8 +206,8 @@ TEST(NamBuilder, SizesOutOfRangeAreWeightMismatchesOfTheirConfig)
         json config = standard;
         c.damage(config);
         const auto error = buildError("WaveNet", config, 13802);
-        EXPECT_TRUE(isWeightMismatch(error) && error.find("config out of range") != std::string::npos
-                    || (error.find("must be an integer") != std::string::npos))
+        EXPECT_TRUE((isWeightMismatch(error) && error.find("config out of range") != std::string::npos)
+                    || error.find("must be an integer") != std::string::npos)
             << c.what << ": " << error;
     }
 
@@ -266,7 +266,9 @@ TEST(NamBuilder, TheNetworkCarriesTheRateAndTheMetadataLoudness)
         EXPECT_EQ(network->hasLoudness(), c.hasLoudness);
         EXPECT_EQ(network->numOutputChannels(), 1);
         if (c.hasLoudness)
+        {
             EXPECT_EQ(*network->loudness(), -21.5);
+        }
     }
 }
 } // namespace

@@ -147,7 +147,9 @@ TEST(NamDocument, LoudnessIsAFiniteMetadataNumber)
             "weights": [], "metadata": )" + std::string(c.metadata) + "}");
         EXPECT_EQ(document.loudness().has_value(), c.has) << c.metadata;
         if (c.has)
+        {
             EXPECT_EQ(*document.loudness(), c.loudness);
+        }
     }
     // From the fixture's own metadata, as the file gives it.
     std::ifstream file(nam_test::fixture("wavenet_tiny.nam"));

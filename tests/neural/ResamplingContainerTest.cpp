@@ -192,7 +192,9 @@ TEST(ResamplingContainer, LatencyStaysWithinAMillisecondAt44And48Kilohertz)
         std::printf("inner %.1f Hz, outer %.1f Hz: latency %d samples\n", rates.inner, rates.outer,
                     container.latency());
         if ((rates.inner == 44100 && rates.outer == 48000) || (rates.inner == 48000 && rates.outer == 44100))
+        {
             EXPECT_LE(container.latency(), 48);
+        }
     }
 }
 

@@ -36,7 +36,8 @@ struct Bytes
     }
     Bytes& id(const char* fourCc)
     {
-        data.insert(data.end(), fourCc, fourCc + 4);
+        for (int i = 0; i < 4; ++i) // one by one: GCC 12 misreads a 4-byte insert as an overflow
+            data.push_back(static_cast<std::uint8_t>(fourCc[i]));
         return *this;
     }
     Bytes& append(const Bytes& other)

@@ -177,9 +177,9 @@ TEST(WavFileRead, JudgesAMultiGigabyteFileFromItsHeaderAlone)
     quorvane_test::AllocationGuard guard;
     const auto info = neural::readWavInfo(path);
     if (quorvane_test::AllocationGuard::counts())
-    {
         EXPECT_LT(guard.count(), 32) << "the header pass must not buffer the data";
-    }
+    else
+        QUORVANE_NOTE_ALLOCATIONS_UNCOUNTED();
     EXPECT_EQ(info.frames, static_cast<std::int64_t>(dataBytes / 6u));
     EXPECT_GT(static_cast<double>(info.frames) / info.sampleRate, 2.0);
 }

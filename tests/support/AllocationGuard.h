@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 
 namespace quorvane_test
@@ -19,7 +21,8 @@ public:
     std::int64_t count() const;
     void reset();
 
-    // False where the allocator can't be counted (sanitizer builds): skip, don't pass.
+    // False where the allocator can't be counted (sanitizer builds): the checks below then
+    // report the test skipped instead of passing it.
     static bool counts();
 
 private:
@@ -30,14 +33,27 @@ private:
 std::int64_t allocationsOnThisThread();
 } // namespace quorvane_test
 
-// Fails the test when STATEMENT allocates on this thread; skips it in sanitizer builds.
+// Marks the running test skipped without leaving it, so that its other checks still run.
+#define QUORVANE_NOTE_ALLOCATIONS_UNCOUNTED()                                                    \
+    GTEST_MESSAGE_AT_(__FILE__, __LINE__, "allocations are not counted in sanitizer builds",    \
+                      ::testing::TestPartResult::kSkip)
+
+// Expects COUNT allocations to be none; reports a skip where allocations aren't counted.
+// Takes a streamed message like the EXPECT macros.
+#define EXPECT_NO_ALLOCATIONS(count)                                                           \
+    switch (0)                                                                                  \
+    case 0:                                                                                     \
+    default:                                                                                    \
+        if (! quorvane_test::AllocationGuard::counts())                                         \
+            QUORVANE_NOTE_ALLOCATIONS_UNCOUNTED();                                              \
+        else                                                                                    \
+            EXPECT_EQ((count), 0)
+
+// Fails the test when STATEMENT allocates on this thread; reports a skip in sanitizer builds.
 #define EXPECT_NO_ALLOCATION(statement)                                                       \
     do                                                                                          \
     {                                                                                           \
         quorvane_test::AllocationGuard quorvaneAllocationGuard_;                                \
         statement;                                                                              \
-        if (quorvane_test::AllocationGuard::counts())                                           \
-        {                                                                                       \
-            EXPECT_EQ(quorvaneAllocationGuard_.count(), 0) << "allocated in: " #statement;      \
-        }                                                                                       \
+        EXPECT_NO_ALLOCATIONS(quorvaneAllocationGuard_.count()) << "allocated in: " #statement; \
     } while (false)

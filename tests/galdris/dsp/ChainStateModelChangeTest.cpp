@@ -152,7 +152,9 @@ TEST(ChainStateModelChange, PairedAmpAndCabinetChangeFadesOnTheSameSample)
         ASSERT_FLOAT_EQ(out[i], input[i]) << i;
     for (size_t i = 4801; i < 5280; ++i)
         if (std::abs(input[i]) > 0.01f)
+        {
             ASSERT_NEAR(shareOf(out[i], input[i], 1.0f, 6.0f), static_cast<float>(i - 4800) / 480.0f, 1e-4f) << i;
+        }
     for (size_t i = 5280; i < out.size(); ++i)
         ASSERT_FLOAT_EQ(out[i], 6.0f * input[i]) << i;
 
@@ -189,7 +191,9 @@ TEST(ChainStateModelChange, SwapLoudnessChangeMeasuresTheWarmUp)
         float db = -100.0f;
         EXPECT_EQ(f.chain.swapLoudnessChange(&db), c.status) << c.what;
         if (c.status == 1)
+        {
             EXPECT_NEAR(db, 6.0f, 0.05f) << c.what;
+        }
         EXPECT_EQ(f.chain.swapLoudnessChange(&db), 0) << c.what << ": reading consumes it";
     }
 }

@@ -36,7 +36,7 @@ TEST(KWeighting, HighPassFormOfTheCookbookBiquadIsTheSecondStage)
         Biquad shelf, highPass;
         galdris::kWeighting(rate, shelf, highPass);
         const Biquad b = galdris::shelfBiquad(rate, 38.13547087602441, 0.5003270373238773, 0.0, false);
-        for (const auto [x, y] : { std::pair { b.b0, highPass.b0 }, { b.b1, highPass.b1 }, { b.b2, highPass.b2 },
+        for (const auto& [x, y] : { std::pair { b.b0, highPass.b0 }, { b.b1, highPass.b1 }, { b.b2, highPass.b2 },
                                    { b.a1, highPass.a1 }, { b.a2, highPass.a2 } })
             EXPECT_NEAR(x, y, 1e-12) << rate;
     }
@@ -72,8 +72,10 @@ TEST(KWeighting, WeightsTheSameAtEveryRate)
         EXPECT_GT(reference, c.lowDb) << c.frequency;
         EXPECT_LT(reference, c.highDb) << c.frequency;
         if (c.frequency < 10000.0)
+        {
             for (const double rate : { 44100.0, 96000.0 })
                 EXPECT_NEAR(weightedGainDb(rate, c.frequency), reference, 0.02) << rate << " " << c.frequency;
+        }
     }
 }
 

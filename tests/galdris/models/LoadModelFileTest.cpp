@@ -202,7 +202,9 @@ TEST(LoadModelFile, FileMatrixGivesStatusMessageAndDetail)
         EXPECT_TRUE(result.detail.contains(c.detailFragment)) << result.detail;
         EXPECT_EQ(result.model != nullptr, c.status == 0);
         if (c.status == 0)
+        {
             EXPECT_TRUE(result.message.isEmpty());
+        }
     }
 }
 
@@ -234,7 +236,9 @@ TEST(LoadModelFile, JsonIsDispatchedByContent)
         auto result = galdris::loadByFileType(writeText(c.name, c.text));
         EXPECT_EQ(result.status, c.status) << result.detail;
         if (c.status == 0)
+        {
             EXPECT_EQ(result.model->info().format, c.format);
+        }
     }
 }
 
