@@ -1,5 +1,7 @@
 #include "galdris/dsp/ChainState.h"
 
+#include "galdris/dsp/GainMath.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -8,9 +10,6 @@ namespace galdris
 {
 namespace
 {
-float levelFromKnob(float v) { return std::pow(10.0f, (24.0f * v - 12.0f) / 20.0f); }
-bool finite(float v) { return std::isfinite(v); }
-int nearest(double x) { return static_cast<int>(std::lround(x)); }
 size_t at(int i) { return static_cast<size_t>(i); }
 
 void process(Model* model, const float* in, float* out, int m) noexcept

@@ -1,5 +1,7 @@
 #include "galdris/dsp/GaldrisEngine.h"
 
+#include "galdris/dsp/GainMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,11 +9,6 @@ namespace galdris
 {
 namespace
 {
-int nearest(double x) { return static_cast<int>(std::lround(x)); }
-bool finite(float v) { return std::isfinite(v); }
-
-float levelFromKnob(float v) { return std::pow(10.0f, (24.0f * std::clamp(v, 0.0f, 1.0f) - 12.0f) / 20.0f); }
-
 float correlationAt(const ChainMeasurement::Correlation& c, float x)
 {
     const int i = std::min(static_cast<int>(x), ChainMeasurement::kCorrelationPoints - 2);
