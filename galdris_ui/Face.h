@@ -8,8 +8,8 @@ namespace galdris { class GaldrisProcessor; }
 
 namespace galdris_ui
 {
-// The amp-capture pedal's editor. It polls the processor on its own timer; the processor
-// never calls it and keeps no pointer to it, and must outlive it.
+// A stand-in for the amp-capture pedal's editor: a panel of the face's size in the skin's
+// colours with the brand. The processor keeps no pointer to it, and must outlive it.
 class Face : public juce::AudioProcessorEditor
 {
 public:

@@ -13,7 +13,8 @@
 
 namespace neural::namconfig
 {
-// The bounds of the decisions; beyond them a config is "out of range".
+// The largest shapes a file may ask for, so that no config can exhaust memory or time;
+// beyond them a config is "out of range".
 inline constexpr std::int64_t maxChannels = 256;
 inline constexpr std::int64_t maxKernel = 64;
 inline constexpr std::int64_t maxDilation = 65536;

@@ -7,9 +7,7 @@ namespace galdris
 {
 // The folder of previews that were not kept yet: one folder per processor instance under
 // root/"t3k_preview", one per slot inside it.
-//
-// In this form the store only knows its folders; writing previews, removing them and
-// clearing folders of earlier runs come with the full store, so nothing is deleted yet.
+// A stand-in: it names the folders and writes or deletes nothing.
 class PreviewStore
 {
 public:

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <string>
 
-// Hard gates on the committed makeup-gain tables: what the design fixes must hold exactly,
-// whatever the measurement produced.
+// Hard gates on the committed makeup-gain tables: the fixed slice, the pinned corners, the
+// ranges and the anchors must hold exactly, whatever the measurement produced.
 namespace
 {
 using quorvane::grid::GridEngine;

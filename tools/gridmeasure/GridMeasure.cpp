@@ -23,7 +23,8 @@ namespace
 // Unity makeup: every engine measures through an all-zero stack (large enough for any).
 const float kZeroStack[17 * 17 * 17] = {};
 
-// The Lumiska slice at RATE 0 as given with the design (rows DEPTH, columns MIX).
+// The fixed Lumiska slice at RATE 0 (rows DEPTH, columns MIX): the committed table holds it
+// exactly, and the stimulus below was fitted so that the measurement reproduces it.
 const float kLumiskaSlice0[81] = {
     0.00f, 0.70f, 1.41f, 2.13f, 2.80f, 3.40f, 3.88f, 4.18f, 4.26f, //
     0.00f, 0.71f, 1.44f, 2.16f, 2.85f, 3.48f, 3.98f, 4.31f, 4.39f, //
@@ -222,7 +223,7 @@ std::vector<GridEngine> makeGridEngines()
 // Partials of the test stimulus: 32 steps of a seventh of an octave from 80 Hz to 6 kHz, on
 // whole hertz so that one second holds whole periods of all of them. Their levels (relative
 // amplitudes) were fitted once, by least squares on the dB error, so that the measurement
-// reproduces the Lumiska slice and the Tolva and Nisk corner values given with the design.
+// reproduces the fixed Lumiska slice and the pinned Tolva and Nisk corner values.
 struct Partial
 {
     int hz;

@@ -79,8 +79,9 @@ const std::vector<GridEngine>& gridEngines();
 const GridEngine* findGridEngine(const char* name);
 
 // The fixed test stimulus at 48 kHz, periodic in one second: a multitone of 32 partials over
-// 80 Hz to 6 kHz whose levels make the measurement reproduce the Lumiska slice and the
-// Tolva and Nisk corners given with the design. The loudness measure is the plain power over the whole measurement.
+// 80 Hz to 6 kHz whose levels make the measurement reproduce the fixed Lumiska slice and the
+// pinned Tolva and Nisk corners. The loudness measure is the plain power over the whole
+// measurement.
 // The echo engines (Quen, Selm) are measured with broadband noise from a fixed seed instead:
 // a periodic stimulus would meet its own echoes in step.
 constexpr double kMeasureRate = 48000.0;
