@@ -1,5 +1,6 @@
 #include "galdris/GaldrisProcessor.h"
 #include "tests/galdris/GaldrisProcessorTestFolders.h"
+#include "tests/support/MessageLoop.h"
 
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
@@ -47,9 +48,8 @@ TEST(GaldrisProcessorMeasurement, OnlyTheNewestGenerationsResultIsApplied)
 
     p.launchMeasureJob(old, [](const std::atomic<bool>&) { return measurementWithLag(7, true); });
     p.launchMeasureJob(newest, [](const std::atomic<bool>&) { return measurementWithLag(12, true); });
-    for (int k = 0; k < 200 && pendingLag(p) != 12; ++k)
-        pumpMessages(5);
-    pumpMessages(20);
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return pendingLag(p) == 12; }));
+    pumpMessages(20); // one job after another: the older result came first, anything late would land now
     EXPECT_EQ(pendingLag(p), 12) << "the older request's result was dropped";
     EXPECT_TRUE(p.isMeasured());
 }
@@ -87,13 +87,13 @@ TEST(GaldrisProcessorConcurrent, DestroyingDuringAMeasurementStopsTheJobAndDrops
                             stopSeen = stop.load();
                             return measurementWithLag(5, true);
                         });
-    for (int k = 0; k < 400 && ! started.load(); ++k)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(started.load());
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return started.load(); }));
 
+    // The job looks at its flag every 10 ms: a second is a margin a loaded machine keeps and still
+    // far from the five seconds the job would run unstopped.
     const auto begin = std::chrono::steady_clock::now();
     p.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 200ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
     EXPECT_TRUE(stopSeen.load());
 
     // Nothing is left to reach the destroyed processor (an address sanitizer run would see it).

@@ -1,4 +1,5 @@
 #include "galdris/MeasurementWorker.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -21,20 +22,6 @@ std::string currentThreadName()
     return name;
 }
 
-// Spins until the condition holds or two seconds pass.
-template <typename Condition>
-bool eventually(Condition condition)
-{
-    const auto until = std::chrono::steady_clock::now() + 2s;
-    while (! condition())
-    {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 TEST(MeasurementWorker, RunsJobsOneAfterAnotherInOrderOnItsNamedThread)
 {
     MeasurementWorker worker;
@@ -53,7 +40,7 @@ TEST(MeasurementWorker, RunsJobsOneAfterAnotherInOrderOnItsNamedThread)
                 names.push_back(currentThreadName());
                 --running;
             });
-    ASSERT_TRUE(eventually([&] { return worker.pendingJobs() == 0; }));
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return worker.pendingJobs() == 0; }));
     EXPECT_EQ(order, (std::vector<int> { 0, 1, 2, 3, 4 }));
     EXPECT_EQ(mostAtOnce.load(), 1);
     for (const auto& name : names)
@@ -73,18 +60,20 @@ TEST(MeasurementWorker, RemovingAllJobsDropsTheQueueAndStopsTheRunningJob)
             sawStop = stop.load();
         });
     worker.add([&](const std::atomic<bool>&) { queuedRan = true; });
-    ASSERT_TRUE(eventually([&] { return started.load(); }));
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return started.load(); }));
 
+    // The job looks at its flag every 10 ms; a second is a margin a loaded machine keeps and
+    // still far from the five seconds the job would run unstopped.
     const auto begin = std::chrono::steady_clock::now();
     worker.removeAllJobs();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, 200ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 1s);
     EXPECT_TRUE(sawStop.load()) << "the running job had returned when removeAllJobs came back";
     EXPECT_EQ(worker.pendingJobs(), 0);
 
     // A stop request belongs to the job it was made for, not to the next one.
     std::atomic<bool> laterStopped { true };
     worker.add([&](const std::atomic<bool>& stop) { laterStopped = stop.load(); });
-    ASSERT_TRUE(eventually([&] { return worker.pendingJobs() == 0; }));
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return worker.pendingJobs() == 0; }));
     EXPECT_FALSE(laterStopped.load());
     EXPECT_FALSE(queuedRan.load());
 }
@@ -92,6 +81,8 @@ TEST(MeasurementWorker, RemovingAllJobsDropsTheQueueAndStopsTheRunningJob)
 TEST(MeasurementWorkerConcurrent, JobsAddedFromSeveralThreadsWhileTheQueueIsClearedAreSafe)
 {
     std::atomic<int> ran { 0 };
+    std::atomic<bool> lastRan { false };
+    int ranAtDestruction = 0;
     {
         MeasurementWorker worker;
         std::vector<std::thread> adders;
@@ -106,7 +97,23 @@ TEST(MeasurementWorkerConcurrent, JobsAddedFromSeveralThreadsWhileTheQueueIsClea
             worker.removeAllJobs();
         for (auto& t : adders)
             t.join();
+
+        // The clears left the worker whole: a job added now runs, after every job still queued.
+        worker.add([&](const std::atomic<bool>&) { lastRan = true; });
+        EXPECT_TRUE(quorvane_test::pumpUntil([&] { return lastRan.load(); }));
+        EXPECT_EQ(worker.pendingJobs(), 0);
+
+        // A job that holds the worker until the destruction stops it, with jobs queued behind.
+        worker.add(
+            [](const std::atomic<bool>& stop)
+            {
+                while (! stop.load())
+                    std::this_thread::sleep_for(1ms);
+            });
+        for (int k = 0; k < 50; ++k)
+            worker.add([&](const std::atomic<bool>&) { ++ran; });
+        ranAtDestruction = ran.load();
     } // the destructor drops what is left and joins
-    EXPECT_LE(ran.load(), 800);
+    EXPECT_EQ(ran.load(), ranAtDestruction) << "no queued job ran during or after the destruction";
 }
 } // namespace

@@ -241,10 +241,10 @@ TEST(AidaParserFuzz, DamagedDocumentsNeverCrashOrOutgrowTheirHeapBudget)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: a parse outgrew 8 × its size + 64 MiB; 4: a foreign exception";
 }
 
-TEST(AidaParserFuzz, TheHeapBudgetCatchesAParseThatOutgrowsIt)
+TEST(AidaParserFuzz, HarnessOnlyTheHeapBudgetStopsAnAllocationPastIt)
 {
-    // The budget check itself: a parse of a small text that allocates far more than its
-    // budget must fail under the limit (here through nlohmann's own vector growth).
+    // The harness alone, no parse: an allocation far past the budget the mutation run sets
+    // must fail under that limit, so that a parse outgrowing it would be caught.
     if (kSanitized)
         GTEST_SKIP() << "no data limit under the sanitizers";
     const pid_t child = fork();
