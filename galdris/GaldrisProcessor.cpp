@@ -553,10 +553,12 @@ void GaldrisProcessor::applyMeasure(ChainMeasurement measurement)
 
 void GaldrisProcessor::timerCallback()
 {
+    // The ring is sized before the lock is taken: the board's audio thread waits on it.
     std::vector<float> history;
+    history.reserve(engine.captureRing().size());
     {
         const juce::ScopedLock lock(getCallbackLock());
-        history = engine.capturedAudio();
+        engine.capturedAudio(history);
     }
     if (! history.empty())
     {

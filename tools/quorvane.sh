@@ -29,13 +29,13 @@ install_missing() {
     [ "$(id -u)" -ne 0 ] && sudo=sudo
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-configure() { # folder, extra cmake arguments...
-    local folder=$1
-    shift
-    cmake -G Ninja -S "$here" -B "$folder" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+configure() { # folder, build type, extra cmake arguments...
+    local folder=$1 type=$2
+    shift 2
+    cmake -G Ninja -S "$here" -B "$folder" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
 }
 
 timed() { # label, command...
@@ -46,12 +46,13 @@ timed() { # label, command...
 }
 
 build_program() {
-    configure "$build"
+    configure "$build" Release
     cmake --build "$build" -j "$jobs" --target Quorvane_Standalone
 }
 
+# The test command holds our code to its warnings.
 build_all() {
-    configure "$build"
+    configure "$build" Release -DQUORVANE_WERROR=ON
     cmake --build "$build" -j "$jobs"
 }
 
@@ -61,18 +62,18 @@ run_main_tests() {
         ctest --test-dir "$build" -j "$jobs" --output-on-failure --timeout 900
 }
 
-# The suites that guard memory and threads, again under the sanitizers: AddressSanitizer with
-# UndefinedBehaviorSanitizer over the runtime, engine, board and amp-capture suites, and
-# ThreadSanitizer over the tests that race threads on purpose (named ...Stress or ...Concurrent).
+# The suites that guard memory and threads, again under the sanitizers, in trees that keep their
+# asserts and line information: AddressSanitizer with UndefinedBehaviorSanitizer over the runtime,
+# engine, board and amp-capture suites (with the tools they run), and ThreadSanitizer over every
+# test that starts threads (labelled "thread" where it is registered).
 asan_suites="harness_tests neural_tests engines_tests board_tests galdris_tests"
-tsan_suites="neural_tests board_tests galdris_tests"
 
 suites_label() { # "a b c" -> ^(a|b|c)$
     echo "^($(echo "$1" | tr ' ' '|'))\$"
 }
 
-build_sanitized() { # folder, sanitizer, suites
-    configure "$1" -DQUORVANE_BUILD_BENCH=OFF -DQUORVANE_SANITIZE="$2"
+build_sanitized() { # folder, sanitizer, targets
+    configure "$1" RelWithDebInfo -DQUORVANE_BUILD_BENCH=OFF -DQUORVANE_SANITIZE="$2" -DQUORVANE_WERROR=ON
     # shellcheck disable=SC2086
     cmake --build "$1" -j "$jobs" --target $3
 }
@@ -85,8 +86,7 @@ run_asan_tests() {
 
 run_tsan_tests() {
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp" \
-        ctest --test-dir "$build-tsan" -j "$jobs" --output-on-failure --timeout 900 \
-        -L "$(suites_label "$tsan_suites")" -R 'Stress|Concurrent'
+        ctest --test-dir "$build-tsan" -j "$jobs" --output-on-failure --timeout 900 -L '^thread$'
 }
 
 run_program() {
@@ -106,7 +106,7 @@ run_tests() {
     timed "tests" run_main_tests
     timed "address sanitizer build" build_sanitized "$build-asan" address "$asan_suites"
     timed "address sanitizer tests" run_asan_tests
-    timed "thread sanitizer build" build_sanitized "$build-tsan" thread "$tsan_suites"
+    timed "thread sanitizer build" build_sanitized "$build-tsan" thread thread_tests
     timed "thread sanitizer tests" run_tsan_tests
 }
 

@@ -185,19 +185,25 @@ void GaldrisEngine::unlockPending() noexcept
     pendingLock.store(0, std::memory_order_release);
 }
 
-std::vector<float> GaldrisEngine::capturedAudio() const
+void GaldrisEngine::capturedAudio(std::vector<float>& out) const
 {
-    std::vector<float> out;
+    out.clear();
     if (capture.empty())
-        return out;
+        return;
     const auto size = static_cast<std::int64_t>(capture.size());
     const auto start = std::clamp<std::int64_t>(capturePublished.load(), 0, size - 1);
-    out.reserve(capture.size());
     out.insert(out.end(), capture.begin() + start, capture.end());
     out.insert(out.end(), capture.begin(), capture.begin() + start);
     const auto loud = std::count_if(out.begin(), out.end(), [](float x) { return std::abs(x) > 0.003f; });
     if (static_cast<double>(loud) < 3.0 * sampleRate)
         out.clear();
+}
+
+std::vector<float> GaldrisEngine::capturedAudio() const
+{
+    std::vector<float> out;
+    out.reserve(capture.size());
+    capturedAudio(out);
     return out;
 }
 

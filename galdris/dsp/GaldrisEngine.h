@@ -115,7 +115,9 @@ public:
     float levelGain(float a, float b, float d) noexcept;
 
     // Message thread, under the callback lock: the captured dry audio, oldest sample first;
-    // empty when less than three seconds' worth of it is above 0.003.
+    // empty when less than three seconds' worth of it is above 0.003. Into a buffer whose
+    // capacity holds captureRing() nothing is allocated (the audio thread waits on that lock).
+    void capturedAudio(std::vector<float>& out) const;
     std::vector<float> capturedAudio() const;
 
     // The spin flag around pendingMeasurement and measureGeneration. The message thread

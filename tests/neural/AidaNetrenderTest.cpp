@@ -33,8 +33,7 @@ int runTool(std::vector<std::string> args)
 
 TEST(AidaNetrender, RendersOneOutputPerInputLineIncludingTheInputSkip)
 {
-    if (! std::filesystem::exists(tool))
-        GTEST_SKIP() << "build quorvane-netrender to run this test";
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is missing: the tests depend on it";
     const std::filesystem::path folder = quorvane_test::temporaryHome();
     auto document = aida_test::fixtureDocument("keras_gru");
     document["in_skip"] = 1;
@@ -54,8 +53,7 @@ TEST(AidaNetrender, RendersOneOutputPerInputLineIncludingTheInputSkip)
 
 TEST(AidaNetrender, RefusesAModelItCannotBuild)
 {
-    if (! std::filesystem::exists(tool))
-        GTEST_SKIP() << "build quorvane-netrender to run this test";
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is missing: the tests depend on it";
     const std::filesystem::path folder = quorvane_test::temporaryHome();
     std::ofstream(folder / "unknown.json") << R"({"in_shape": [null, 1], "layers": [{"type": "lambda"}]})";
     std::ofstream(folder / "broken.json") << R"({"in_shape": [null, 1], "layers": []})";

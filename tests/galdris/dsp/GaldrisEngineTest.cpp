@@ -164,6 +164,13 @@ TEST(GaldrisEngine, CaptureRingHoldsExactlyTheLastEightSeconds)
     const auto captured = engine.capturedAudio();
     ASSERT_EQ(captured.size(), ring);
     EXPECT_TRUE(std::equal(captured.begin(), captured.end(), input.end() - static_cast<long>(ring)));
+
+    // Into a buffer sized beforehand the copy allocates nothing: it runs under the lock the
+    // audio thread takes.
+    std::vector<float> intoReserved;
+    intoReserved.reserve(engine.captureRing().size());
+    EXPECT_NO_ALLOCATION(engine.capturedAudio(intoReserved));
+    EXPECT_EQ(intoReserved, captured);
 }
 
 TEST(GaldrisEngine, CaptureKeepsZeroForNonFiniteInputAndNeedsThreeSecondsOfPlaying)

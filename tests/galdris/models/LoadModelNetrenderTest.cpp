@@ -58,8 +58,7 @@ Run runTool(std::vector<std::string> args)
 
 TEST(LoadModelNetrender, RendersAResampledCaptureAndReportsItsLoad)
 {
-    if (!std::filesystem::exists(tool))
-        GTEST_SKIP() << "build quorvane-netrender to run this test";
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is missing: the tests depend on it";
     const auto capture = model_files::writeJson("identity.nam", model_files::identityNam(48000));
     const auto input = model_files::writeWav("in.wav", {model_files::impulse(4096, 1000)}, 44100);
     const auto output = (model_files::folder() / "out.wav").string();
@@ -85,8 +84,7 @@ TEST(LoadModelNetrender, RendersAResampledCaptureAndReportsItsLoad)
 
 TEST(LoadModelNetrender, FailedLoadPrintsStatusMessageAndDetailAndFails)
 {
-    if (!std::filesystem::exists(tool))
-        GTEST_SKIP() << "build quorvane-netrender to run this test";
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is missing: the tests depend on it";
     const auto damaged = model_files::writeJson("many.nam", model_files::lstmNam(1, 1, 16, 1200));
     const auto input = model_files::writeWav("in.wav", {model_files::impulse(64)}, 48000);
     const auto run = runTool({"--model", damaged.string(), input.string(), (model_files::folder() / "x.wav").string()});
