@@ -223,11 +223,11 @@ int main(int argc, char** argv)
         }
         else
         {
-            const auto number = value.upToFirstOccurrenceOf("=", false, false).trim();
+            const auto slot = value.upToFirstOccurrenceOf("=", false, false).trim();
             const auto file = value.fromFirstOccurrenceOf("=", false, false);
-            if (! value.contains("=") || number.length() != 1 || ! number.containsOnly("0123") || file.isEmpty())
+            if (! value.contains("=") || slot.length() != 1 || ! slot.containsOnly("0123") || file.isEmpty())
                 return refuse(juce::String(text::badSlot) + " " + quoted(value) + ".");
-            slots.emplace_back(number.getIntValue(), cwd.getChildFile(file));
+            slots.emplace_back(slot.getIntValue(), cwd.getChildFile(file));
         }
     }
     if (files.size() != 2)
