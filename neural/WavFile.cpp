@@ -110,7 +110,7 @@ void parseFormat(const unsigned char* fmt, std::uint32_t size, WavInfo& info)
     }
 
     if (channels < 1 || channels > 2)
-        throw WavError("unsupported channel count " + std::to_string(channels));
+        throw WavError("it has " + std::to_string(channels) + " channels, and only mono or stereo is read");
 
     info.channels = channels;
     info.bitsPerSample = bits;

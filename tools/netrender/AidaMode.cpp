@@ -15,20 +15,27 @@
 // value per line and writes the model's output one value per line at full float precision.
 namespace
 {
-int fail(const std::string& message)
-{
-    std::fprintf(stderr, "quorvane-netrender --aida: %s\n", message.c_str());
-    return 1;
-}
+constexpr const char* aidaFlag = "--aida";
+constexpr const char* aidaUsage = "MODEL.json IN.csv OUT.csv";
+constexpr const char* aidaAbout = "one model output per input line, at full float precision";
+constexpr const char* cannotOpen = "cannot open";
+constexpr const char* cannotWrite = "cannot write";
+constexpr const char* notANumber = "not a number";
+constexpr const char* notALayerList =
+    "not a layer list this runtime runs (no \"in_shape\" or \"layers\" array, or an unknown layer type)";
 
-int runAida(const std::vector<std::string>& args)
+int fail(const std::string& message) { return ::fail(aidaFlag, message); }
+
+int runAida(const std::vector<std::string>& lineArgs)
 {
-    if (args.size() != 3)
-        return fail("usage: --aida MODEL.json IN.csv OUT.csv");
+    ModeLine command;
+    if (! readModeLine(aidaFlag, aidaUsage, lineArgs, 0u, 2, command))
+        return refusedStatus;
+    const auto& args = command.files;
 
     std::ifstream modelFile(args[0], std::ios::binary);
     if (! modelFile)
-        return fail("cannot open " + args[0]);
+        return refuse(aidaFlag, std::string(cannotOpen) + " " + args[0]);
     nlohmann::json document;
     std::unique_ptr<neural::AidaNetwork> network;
     try
@@ -41,14 +48,14 @@ int runAida(const std::vector<std::string>& args)
         return fail(args[0] + ": " + error.what());
     }
     if (! network)
-        return fail(args[0] + ": not a layer list this runtime runs (no \"in_shape\" or \"layers\" array, or an unknown layer type)");
+        return fail(args[0] + ": " + notALayerList);
 
     std::ifstream in(args[1]);
     if (! in)
-        return fail("cannot open " + args[1]);
+        return refuse(aidaFlag, std::string(cannotOpen) + " " + args[1]);
     std::FILE* out = std::fopen(args[2].c_str(), "w");
     if (out == nullptr)
-        return fail("cannot write " + args[2]);
+        return fail(std::string(cannotWrite) + " " + args[2]);
 
     network->reset();
     int lineNumber = 0;
@@ -62,15 +69,17 @@ int runAida(const std::vector<std::string>& args)
         const float x = std::strtof(line.c_str(), &end);
         if (end == line.c_str() || (errno == ERANGE && std::isinf(x)))
         {
+            // A partial output would pass for a render.
             std::fclose(out);
-            return fail(args[1] + ":" + std::to_string(lineNumber) + ": not a number");
+            std::remove(args[2].c_str());
+            return refuse(aidaFlag, args[1] + ":" + std::to_string(lineNumber) + ": " + notANumber);
         }
         std::fprintf(out, "%.9g\n", static_cast<double>(network->forward(x)));
     }
     if (std::fclose(out) != 0)
-        return fail("cannot write " + args[2]);
+        return fail(std::string(cannotWrite) + " " + args[2]);
     return 0;
 }
 
-const NetrenderMode aidaMode("--aida", "MODEL.json IN.csv OUT.csv", runAida);
+const NetrenderMode aidaMode(aidaFlag, aidaUsage, aidaAbout, runAida);
 } // namespace

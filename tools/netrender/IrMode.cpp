@@ -4,7 +4,6 @@
 #include "neural/WavFile.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
@@ -13,41 +12,24 @@
 // response's first channel (taps as stored, no gain), in blocks of N, as mono float WAV.
 namespace
 {
+constexpr const char* irFlag = "--ir";
+constexpr const char* irUsage = "FILE.wav IN.wav OUT.wav [--block N]";
+constexpr const char* irAbout = "IN's first channel convolved with the response in FILE.wav (no gain), as a mono float WAV";
+
 int runIr(const std::vector<std::string>& args)
 {
-    std::vector<std::string> files;
-    int block = 64;
-    for (std::size_t i = 0; i < args.size(); ++i)
-    {
-        if (args[i] != "--block")
-        {
-            files.push_back(args[i]);
-            continue;
-        }
-        const std::string count = i + 1 < args.size() ? args[++i] : std::string();
-        try
-        {
-            std::size_t used = 0;
-            block = std::stoi(count, &used);
-            if (used != count.size() || block < 1)
-                throw std::invalid_argument(count);
-        }
-        catch (const std::exception&)
-        {
-            std::fprintf(stderr, "--block needs a whole number of samples >= 1, not '%s'\n", count.c_str());
-            return 2;
-        }
-    }
-    if (files.size() != 3)
-    {
-        std::fprintf(stderr, "usage: quorvane-netrender --ir FILE.wav IN.wav OUT.wav [--block N]\n");
-        return 2;
-    }
+    ModeLine line;
+    if (! readModeLine(irFlag, irUsage, args, blockOption, 2, line))
+        return refusedStatus;
+    const auto& files = line.files;
+    const int block = line.block;
 
+    neural::WavData response;
+    neural::WavData input;
+    if (! readInputWav(irFlag, files[0], response) || ! readInputWav(irFlag, files[1], input))
+        return refusedStatus;
     try
     {
-        const auto response = neural::readWav(files[0]);
-        const auto input = neural::readWav(files[1]);
         neural::ImpulseResponse ir({response.channels.front()}, response.info.sampleRate);
         ir.reset(input.info.sampleRate, block);
 
@@ -67,11 +49,10 @@ int runIr(const std::vector<std::string>& args)
     }
     catch (const std::exception& error)
     {
-        std::fprintf(stderr, "quorvane-netrender --ir: %s\n", error.what());
-        return 1;
+        return fail(irFlag, error.what());
     }
     return 0;
 }
 
-const NetrenderMode irMode("--ir", "FILE.wav IN.wav OUT.wav [--block N]", runIr);
+const NetrenderMode irMode(irFlag, irUsage, irAbout, runIr);
 } // namespace

@@ -15,48 +15,30 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
 namespace
 {
+constexpr const char* modelFlag = "--model";
 constexpr const char* modelUsage = "FILE IN.wav OUT.wav [--rate R] [--block N]";
+constexpr const char* modelAbout =
+    "FILE loaded as the amp-capture pedal loads it (capture, model or cabinet), as a mono float WAV; prints the load";
 
 int runModel(const std::vector<std::string>& args)
 {
-    std::vector<std::string> files;
-    int block = 512;
-    double rate = 0.0;
-    for (std::size_t i = 0; i < args.size(); ++i)
-    {
-        if (args[i] == "--block" && i + 1 < args.size())
-        {
-            block = std::atoi(args[++i].c_str());
-            if (block < 1)
-            {
-                std::fprintf(stderr, "--block needs a positive sample count\n");
-                return 2;
-            }
-        }
-        else if (args[i] == "--rate" && i + 1 < args.size())
-        {
-            rate = std::atof(args[++i].c_str());
-            if (!(rate > 0.0))
-            {
-                std::fprintf(stderr, "--rate needs a positive rate in Hz\n");
-                return 2;
-            }
-        }
-        else
-            files.push_back(args[i]);
-    }
-    if (files.size() != 3)
-    {
-        std::fprintf(stderr, "usage: quorvane-netrender --model %s\n", modelUsage);
-        return 2;
-    }
+    ModeLine line;
+    line.block = 512;
+    if (! readModeLine(modelFlag, modelUsage, args, blockOption | rateOption, 2, line))
+        return refusedStatus;
+    const auto& files = line.files;
+    const int block = line.block;
+    double rate = line.rate;
+
+    neural::WavData input;
+    if (! readInputWav(modelFlag, files[1], input))
+        return refusedStatus;
 
     auto result = galdris::loadModelFile(files[0]);
     std::printf("status: %d\n", result.status);
@@ -69,7 +51,6 @@ int runModel(const std::vector<std::string>& args)
 
     try
     {
-        const auto input = neural::readWav(files[1]);
         if (rate <= 0.0)
             rate = input.info.sampleRate > 0.0 ? input.info.sampleRate : 48000.0;
 
@@ -97,13 +78,12 @@ int runModel(const std::vector<std::string>& args)
     }
     catch (const std::exception& error)
     {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
+        return fail(modelFlag, error.what());
     }
     return 0;
 }
 
-const NetrenderMode modelMode("--model", modelUsage, runModel);
+const NetrenderMode modelMode(modelFlag, modelUsage, modelAbout, runModel);
 } // namespace
 
 #endif

@@ -10,55 +10,47 @@
 #include "neural/WavFile.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
+constexpr const char* namFlag = "--nam";
+constexpr const char* namUsage = "MODEL.nam IN.wav OUT.wav [--block N] [--baseline]";
+constexpr const char* namAbout = "the raw output of a NAM network, as a mono 32-bit float WAV at IN's rate";
+constexpr const char* noNetwork = "no network for architecture";
+
 int runNam(const std::vector<std::string>& args)
 {
-    std::vector<std::string> files;
-    int block = 64;
-    auto path = neural::NamKernelPath::Best;
-    for (std::size_t i = 0; i < args.size(); ++i)
+    ModeLine line;
+    if (! readModeLine(namFlag, namUsage, args, blockOption | baselineOption, 2, line))
+        return refusedStatus;
+    const auto& files = line.files;
+    const int block = line.block;
+    const auto path = line.baseline ? neural::NamKernelPath::Baseline : neural::NamKernelPath::Best;
+
+    neural::WavData input;
+    if (! readInputWav(namFlag, files[1], input))
+        return refusedStatus;
+    std::unique_ptr<neural::NamNetwork> network;
+    try
     {
-        if (args[i] == "--block" && i + 1 < args.size())
-        {
-            block = std::atoi(args[++i].c_str());
-            if (block < 1)
-            {
-                std::fprintf(stderr, "--block needs a positive sample count\n");
-                return 2;
-            }
-        }
-        else if (args[i] == "--baseline")
-            path = neural::NamKernelPath::Baseline;
-        else
-            files.push_back(args[i]);
+        const auto document = neural::readNamDocument(files[0]);
+        network = neural::buildNamNetwork(document, path);
+        if (!network)
+            return fail(namFlag, files[0] + ": " + noNetwork + " \"" + document.architecture() + "\".");
     }
-    if (files.size() != 3)
+    catch (const std::exception& error)
     {
-        std::fprintf(stderr, "usage: quorvane-netrender --nam MODEL.nam IN.wav OUT.wav [--block N] [--baseline]\n");
-        return 2;
+        return fail(namFlag, files[0] + ": " + error.what());
     }
 
     try
     {
-        const auto document = neural::readNamDocument(files[0]);
-        auto network = neural::buildNamNetwork(document, path);
-        if (!network)
-        {
-            std::fprintf(stderr, "%s: no network for architecture \"%s\"\n", files[0].c_str(),
-                         document.architecture().c_str());
-            return 1;
-        }
-        const auto input = neural::readWav(files[1]);
         const double rate = input.info.sampleRate > 0.0 ? input.info.sampleRate : 48000.0;
         network->reset(rate, block);
-
         const auto& in = input.channels.at(0);
         std::vector<float> out(in.size());
         for (std::size_t done = 0; done < in.size(); done += static_cast<std::size_t>(block))
@@ -70,11 +62,10 @@ int runNam(const std::vector<std::string>& args)
     }
     catch (const std::exception& error)
     {
-        std::fprintf(stderr, "%s\n", error.what());
-        return 1;
+        return fail(namFlag, error.what());
     }
     return 0;
 }
 
-const NetrenderMode namMode("--nam", "MODEL.nam IN.wav OUT.wav [--block N] [--baseline]", runNam);
+const NetrenderMode namMode(namFlag, namUsage, namAbout, runNam);
 } // namespace

@@ -1,6 +1,7 @@
 #include "galdris/models/LoadResult.h"
 #include "galdris/dsp/StreamResampler.h"
 #include "tests/galdris/ModelTestFiles.h"
+#include "tests/neural/ToolProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +94,37 @@ TEST(LoadModelNetrender, FailedLoadPrintsStatusMessageAndDetailAndFails)
     EXPECT_NE(run.output.find(std::string("message: ") + galdris::loadMessage::namDamaged), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("detail: Weight mismatch: LSTM expects 1201 weights, file has 1200"), std::string::npos)
         << run.output;
+}
+
+TEST(LoadModelNetrender, RefusesBadLinesBeforeLoadingWithOneLineAndStatusTwo)
+{
+    const auto capture = model_files::writeJson("identity.nam", model_files::identityNam(48000)).string();
+    const auto input = model_files::writeWav("in.wav", {model_files::impulse(64)}, 48000).string();
+    const auto impulse = model_files::impulse(16);
+    const auto three = model_files::writeWav("three.wav", {impulse, impulse, impulse}, 48000).string();
+    const auto missing = (model_files::folder() / "missing.nam").string();
+    const auto out = (model_files::folder() / "out.wav").string();
+    const std::vector<std::vector<std::string>> lines = {
+        {"--model", capture, input},
+        {"--model", capture, input, out, "--rate", "abc"},
+        {"--model", capture, input, out, "--rate", "0"},
+        {"--model", capture, input, out, "--rate", "48000Hz"},
+        {"--model", capture, input, out, "--rate", "1e9"},
+        {"--model", capture, input, out, "--rate"},
+        {"--model", capture, input, out, "--block", "8193"},
+        {"--model", capture, input, out, "--baseline"},
+        {"--model", missing, input, out},
+        {"--model", capture, three, out},
+    };
+    for (const auto& line : lines)
+    {
+        SCOPED_TRACE(line.size() > 4 ? line[4] + " " + (line.size() > 5 ? line[5] : "") : line[1] + " " + line[2]);
+        std::filesystem::remove(out);
+        const auto run = tool_process::run(tool, line, model_files::folder());
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(tool_process::isOneLine(run.err)) << run.err;
+        // Refused before the load, so nothing of a load is reported.
+        EXPECT_EQ(run.out.find("status:"), std::string::npos) << run.out;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
 }
