@@ -62,10 +62,11 @@ run_main_tests() {
 }
 
 # The suites that guard memory and threads, again under the sanitizers: AddressSanitizer with
-# UndefinedBehaviorSanitizer over the runtime, engine, board and amp-capture suites, and
-# ThreadSanitizer over the tests that race threads on purpose (named ...Stress or ...Concurrent).
-asan_suites="harness_tests neural_tests engines_tests board_tests galdris_tests"
-tsan_suites="neural_tests board_tests galdris_tests"
+# UndefinedBehaviorSanitizer over the runtime, engine, board, amp-capture, platform, job and
+# TONE3000 transport suites, and ThreadSanitizer over the tests that race threads on purpose
+# (named ...Stress or ...Concurrent).
+asan_suites="harness_tests neural_tests engines_tests board_tests galdris_tests platform_tests tovrel_tests t3k_tests"
+tsan_suites="neural_tests board_tests galdris_tests platform_tests tovrel_tests t3k_tests"
 
 suites_label() { # "a b c" -> ^(a|b|c)$
     echo "^($(echo "$1" | tr ' ' '|'))\$"
