@@ -148,15 +148,21 @@ WebRequest::Response WebRequest::perform()
         const int chunk = juce::jmax(1, options.chunkBytes);
         juce::HeapBlock<char> buffer((size_t) chunk);
         juce::int64 received = 0;
-        while (! cancelled)
         {
-            const int n = stream->read(buffer.get(), chunk);
-            if (n <= 0)
-                break;
-            if (options.maxBytes >= 0 && received + n > options.maxBytes)
-                return outcome(Outcome::tooLarge, status);
-            response.bytes.append(buffer.get(), (size_t) n);
-            received += n;
+            // Grows geometrically (a MemoryBlock append per chunk would copy the body over and over).
+            juce::MemoryOutputStream sink(response.bytes, false);
+            if (promised > 0)
+                sink.preallocate((size_t) promised);
+            while (! cancelled)
+            {
+                const int n = stream->read(buffer.get(), chunk);
+                if (n <= 0)
+                    break;
+                if (options.maxBytes >= 0 && received + n > options.maxBytes)
+                    return outcome(Outcome::tooLarge, status);
+                sink.write(buffer.get(), (size_t) n);
+                received += n;
+            }
         }
 
         if (cancelled)

@@ -29,6 +29,7 @@ public:
         options.timeoutMs = request.timeoutMs;
         options.redirects = HttpClient::redirects;
         options.maxBytes = HttpClient::maxBodyBytes;
+        options.chunkBytes = 64 * 1024;
 
         platform::WebRequest transfer(std::move(options));
         tovrel::WorkerPool::setStopHandler([&transfer] { transfer.cancel(); });

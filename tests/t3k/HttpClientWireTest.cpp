@@ -68,9 +68,13 @@ TEST(HttpClientWire, BodyMethodAndContentTypeArriveAsAsked)
         const auto lowered = juce::String(head(raw)).toLowerCase().toStdString();
         EXPECT_EQ(count(lowered, "\r\ncontent-type:"), (size_t) c.contentTypeLines);
         if (c.contentTypeLines == 1)
+        {
             EXPECT_NE(head(raw).find("\r\nContent-Type: " + std::string(c.contentType) + "\r\n"), std::string::npos);
+        }
         if (*c.body == 0)
+        {
             EXPECT_EQ(count(lowered, "\r\ncontent-length:"), 0u);
+        }
     }
 }
 
