@@ -28,6 +28,7 @@ bool LoopbackServer::start()
 
     socket = std::move(listener);
     port = bound;
+    ended = false;
     if (startThread())
         return true;
 
@@ -42,6 +43,7 @@ void LoopbackServer::stop()
     // the socket is closed: no close races a wait on the same socket, and nothing is killed.
     signalThreadShouldExit();
     stopThread(-1);
+    (void) ended.load(std::memory_order_acquire); // orders the thread's last touch of the socket
     if (socket != nullptr)
         socket->close();
     socket.reset();
@@ -55,6 +57,12 @@ juce::String LoopbackServer::redirectUri() const
 
 void LoopbackServer::run()
 {
+    struct MarkEnded
+    {
+        std::atomic<bool>& flag;
+        ~MarkEnded() { flag.store(true, std::memory_order_release); }
+    } markEnded { ended };
+
     while (! threadShouldExit())
     {
         if (socket == nullptr)

@@ -38,6 +38,7 @@ private:
 
     std::unique_ptr<juce::StreamingSocket> socket;
     std::atomic<int> port { 0 };
+    std::atomic<bool> ended { false }; // set as the listener thread's last act (JUCE's join only polls)
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(LoopbackServer)
     JUCE_DECLARE_NON_COPYABLE(LoopbackServer)

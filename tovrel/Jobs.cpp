@@ -29,7 +29,9 @@ public:
         }
         fn = nullptr; // captured values are released here, on the job thread
         current = nullptr;
-        finished = true;
+        // The last act; the reaper's read of it orders everything above before the deletion
+        // (JUCE's join only polls with sleeps).
+        finished.store(true, std::memory_order_release);
     }
 
     static thread_local Job* current;
@@ -62,7 +64,7 @@ void Jobs::run(std::function<void()> fn)
         const std::lock_guard<std::mutex> lock(runner.listMutex);
         for (auto it = runner.jobs.begin(); it != runner.jobs.end();)
         {
-            if ((*it)->finished)
+            if ((*it)->finished.load(std::memory_order_acquire))
             {
                 (*it)->waitForThreadToExit(-1);
                 it = runner.jobs.erase(it);
@@ -134,7 +136,10 @@ Jobs::~Jobs()
     }
 
     for (auto& job : stopping)
+    {
         job->waitForThreadToExit(-1); // polls every 2 ms, no time-out
+        (void) job->finished.load(std::memory_order_acquire);
+    }
 
     stopping.clear();
 }

@@ -52,6 +52,7 @@ public:
             pool.idle.notify_all();
         }
         current = nullptr;
+        exited.store(true, std::memory_order_release);
     }
 
     // Called with the pool's mutex held.
@@ -70,6 +71,9 @@ public:
     WorkerPool& pool;
     bool busy = false; // guarded by the pool's mutex
     std::atomic<bool> stopRequested { false };
+    // Set as the thread's last act: JUCE's join polls with sleeps, which gives no ordering, so
+    // the joiner reads this before it deletes what the thread touched.
+    std::atomic<bool> exited { false };
     std::mutex handlerMutex;
     std::function<void()> stopHandler;
 };
@@ -96,7 +100,10 @@ WorkerPool::~WorkerPool()
     interruptRunning();
     wake.notify_all();
     for (auto& worker : workers)
+    {
         worker->waitForThreadToExit(-1);
+        (void) worker->exited.load(std::memory_order_acquire);
+    }
     workers.clear();
 }
 

@@ -91,7 +91,7 @@ std::string expectedPage()
 const std::string notFound = "HTTP/1.1 404 Not Found\r\nContent-Type: text/html; charset=utf-8\r\n"
                              "Content-Length: 0\r\nConnection: close\r\n\r\n";
 
-TEST_F(Listener, TheRedirectGetsThePageAndItsQueryIsDeliveredOnce)
+TEST_F(Listener, TheRedirectGetsThePageAndItsQueryIsDeliveredOnceConcurrent)
 {
     EXPECT_EQ(t3k::ui::LoopbackServer::pageBody().getNumBytesAsUTF8(), 425u);
     EXPECT_EQ(server.redirectUri(), "http://localhost:" + juce::String(server.getPort()) + "/");
@@ -182,7 +182,7 @@ TEST_F(Listener, ItListensOnTheLoopbackAddressOnly)
     EXPECT_TRUE(inside.connected);
 }
 
-TEST_F(Listener, StopIsPromptAndEndsListening)
+TEST_F(Listener, StopIsPromptAndEndsListeningConcurrent)
 {
     const int port = server.getPort();
     const auto start = juce::Time::getMillisecondCounter();
