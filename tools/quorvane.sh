@@ -64,9 +64,10 @@ run_main_tests() {
 
 # The suites that guard memory and threads, again under the sanitizers, in trees that keep their
 # asserts and line information: AddressSanitizer with UndefinedBehaviorSanitizer over the runtime,
-# engine, board and amp-capture suites (with the tools they run), and ThreadSanitizer over every
-# test that starts threads (labelled "thread" where it is registered).
-asan_suites="harness_tests neural_tests engines_tests board_tests galdris_tests"
+# engine, board, amp-capture, platform, job and TONE3000 transport suites (with the tools they
+# run), and ThreadSanitizer over every test that starts threads (labelled "thread" where it is
+# registered).
+asan_suites="harness_tests neural_tests engines_tests board_tests galdris_tests platform_tests tovrel_tests t3k_tests"
 
 suites_label() { # "a b c" -> ^(a|b|c)$
     echo "^($(echo "$1" | tr ' ' '|'))\$"

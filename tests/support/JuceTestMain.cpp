@@ -1,3 +1,4 @@
+#include "tests/support/NoProxy.h"
 #include "tests/support/TempHome.h"
 
 #include <juce_events/juce_events.h>
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
 {
     // HOME first: JUCE resolves "~" and the application-data folder from it.
     quorvane_test::useTemporaryHome();
+    quorvane_test::clearProxyVariables();
     testing::InitGoogleTest(&argc, argv);
 
     // The GUI initialiser makes this thread the message thread; no display is opened
