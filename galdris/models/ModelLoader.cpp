@@ -8,8 +8,9 @@
 
 #include "neural/ImpulseResponse.h"
 #include "neural/NamBuilder.h"
-#include "neural/NamConfig.h"
 #include "neural/NamDocument.h"
+#include "neural/NamErrors.h"
+#include "neural/NamLstm.h"
 #include "neural/WavFile.h"
 
 #include <nlohmann/json.hpp>
@@ -73,15 +74,6 @@ void initialiseNamOnce()
     (void) initialised;
 }
 
-LoadResult namError(const std::exception& error)
-{
-    const std::string text = error.what();
-    const bool damaged = text.find("Weight mismatch") != std::string::npos
-                         || text.find("weight stream") != std::string::npos
-                         || text.find("touch all the weights") != std::string::npos;
-    return LoadResult::failure(damaged ? LoadResult::damaged : LoadResult::unsupported,
-                               damaged ? loadMessage::namDamaged : loadMessage::namUnsupported, utf8(text));
-}
 
 // A NAM capture from the file's text (the dispatcher has it in hand already for ".json").
 LoadResult loadNamText(const fs::path& file, std::string_view text)
@@ -100,8 +92,9 @@ LoadResult loadNamText(const fs::path& file, std::string_view text)
         if (rate > 0.0 && !isPlayableRate(rate))
             return LoadResult::failure(LoadResult::unsupported, loadMessage::namUnsupported, rateDetail(rate));
 
+        // Checked before the build, so that a non-mono LSTM with the wrong count is damaged.
         if (architecture == "LSTM")
-            detail::checkLstmWeights(config, weights.size());
+            neural::NamLstmShape::read(config).checkWeights(weights.size());
 
         auto network = neural::buildNamNetwork(version, architecture, config, metadata, weights, rate);
         if (network == nullptr)
@@ -130,9 +123,17 @@ LoadResult loadNamText(const fs::path& file, std::string_view text)
     {
         return LoadResult::failure(LoadResult::damaged, loadMessage::namInvalid, utf8(error.what()));
     }
+    catch (const neural::NamWeightMismatch& error)
+    {
+        return LoadResult::failure(LoadResult::damaged, loadMessage::namDamaged, utf8(error.what()));
+    }
+    catch (const neural::NamDamagedStream& error)
+    {
+        return LoadResult::failure(LoadResult::damaged, loadMessage::namDamaged, utf8(error.what()));
+    }
     catch (const std::exception& error)
     {
-        return namError(error);
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::namUnsupported, utf8(error.what()));
     }
     catch (...)
     {
@@ -340,33 +341,6 @@ double measureLoudness(Model& model)
 
 namespace detail
 {
-void checkLstmWeights(const json& config, std::size_t count)
-{
-    const std::string where = "LSTM config";
-    const std::int64_t layers = neural::namconfig::integer(config, "num_layers", where);
-    const std::int64_t inputs = neural::namconfig::integer(config, "input_size", where);
-    const std::int64_t hidden = neural::namconfig::integer(config, "hidden_size", where);
-    const std::int64_t outputs =
-        config.is_object() && config.contains("out_channels") ? neural::namconfig::integer(config, "out_channels", where) : 1;
-
-    if (layers < 1 || inputs < 1 || hidden < 1 || outputs < 1 || hidden > 4096 || layers > 64)
-        throw std::runtime_error("Weight mismatch: LSTM config out of range");
-
-    // 128-bit, so that no input or output size overflows the sum.
-    __int128 expected = 0;
-    for (std::int64_t layer = 0; layer < layers; ++layer)
-    {
-        const __int128 in = layer == 0 ? inputs : hidden;
-        expected += static_cast<__int128>(hidden) * (4 * (in + hidden) + 6);
-    }
-    expected += static_cast<__int128>(hidden + 1) * outputs;
-    if (expected > std::numeric_limits<std::int64_t>::max())
-        throw std::runtime_error("Weight mismatch: LSTM config out of range");
-    if (expected != static_cast<__int128>(count))
-        throw std::runtime_error("Weight mismatch: LSTM expects " + std::to_string(static_cast<std::int64_t>(expected))
-                                 + " weights, file has " + std::to_string(count));
-}
-
 double parseRateText(std::string_view text)
 {
     std::size_t start = 0;

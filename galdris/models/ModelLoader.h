@@ -3,8 +3,6 @@
 #include "galdris/models/AidaModel.h"
 #include "galdris/models/LoadResult.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
@@ -34,10 +32,6 @@ double measureLoudness(Model& model);
 
 namespace detail
 {
-// Weight count check of an "LSTM" config before it is built; throws std::runtime_error with
-// "Weight mismatch: ..." texts.
-void checkLstmWeights(const nlohmann::json& config, std::size_t count);
-
 // A "samplerate" written as text: a decimal number read from its start after leading blanks
 // (locale-free, a leading "+" allowed, trailing text ignored). -1 when the text does not begin
 // with a number or the number is out of range, infinite or NaN.
