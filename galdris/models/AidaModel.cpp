@@ -24,29 +24,12 @@ AidaModel::~AidaModel() = default;
 
 void AidaModel::prepare(double sampleRate, int maxBlock)
 {
-    hostBlock = std::max(maxBlock, 1);
-    record.hostSampleRate = sampleRate;
     const double modelRate = record.trainedSampleRate;
-
-    if (modelRate <= 0.0 || std::abs(modelRate - sampleRate) < 1.0)
-    {
-        record.resampling = false;
-        resampler.reset();
-        latency = 0;
-    }
-    else
-    {
-        record.resampling = true;
-        resampler = std::make_unique<StreamResampler>(modelRate);
-        resampler->prepare(sampleRate, hostBlock);
-        latency = resampler->designLatency();
-    }
-
+    bridge.prepare(record, modelRate, sampleRate, maxBlock);
     network->reset();
 
     // Settle on silence for up to a second of model-rate steps, checking every 256 samples;
     // the settled output is taken off every sample so that silence in is silence out.
-    silenceOffset = 0.0f;
     const double steps = modelRate > 0.0 ? std::trunc(modelRate) : 48000.0;
     if (steps < 1.0)
         return;
@@ -63,13 +46,14 @@ void AidaModel::prepare(double sampleRate, int maxBlock)
             previous = y;
         }
     }
-    silenceOffset = std::isfinite(y) ? y : 0.0f;
+    bridge.setSilenceOffset(std::isfinite(y) ? y : 0.0f);
     if (!std::isfinite(y))
         network->reset();
 }
 
 void AidaModel::runSamples(const float* in, float* out, int n) noexcept
 {
+    const float silenceOffset = bridge.silenceOffset();
     bool finite = true;
     for (int i = 0; i < n; ++i)
     {
@@ -85,17 +69,7 @@ void AidaModel::runSamples(const float* in, float* out, int n) noexcept
 
 void AidaModel::process(const float* in, float* out, int n) noexcept
 {
-    if (n <= 0)
-        return;
-    if (resampler == nullptr)
-    {
-        runSamples(in, out, n);
-        return;
-    }
-    float* inputs[] = {const_cast<float*>(in)}; // the resampler only reads its input
-    float* outputs[] = {out};
-    resampler->process(inputs, outputs, n,
-                       [this](float** chunkIn, float** chunkOut, int count) { runSamples(chunkIn[0], chunkOut[0], count); });
+    bridge.process(in, out, n, [this](const float* x, float* y, int count) { runSamples(x, y, count); });
 }
 
 bool AidaModel::renderOffline(const float* in, float* out, int n)
@@ -107,12 +81,7 @@ bool AidaModel::renderOffline(const float* in, float* out, int n)
     return true;
 }
 
-void AidaModel::setLoudness(double loudnessDb)
-{
-    record.loudnessDb = loudnessDb;
-    record.hasLoudness = true;
-    record.loudnessMeasured = true;
-}
+void AidaModel::setLoudness(double loudnessDb) { RateBridge::setLoudness(record, loudnessDb); }
 } // namespace detail
 
 LoadResult loadAidaFile(const std::filesystem::path& file, const AidaHeader& header)

@@ -2,7 +2,7 @@
 
 #include "galdris/models/LoadResult.h"
 #include "galdris/models/Model.h"
-#include "galdris/dsp/StreamResampler.h"
+#include "galdris/models/RateBridge.h"
 
 #include <juce_core/juce_core.h>
 
@@ -41,24 +41,21 @@ public:
 
     void prepare(double sampleRate, int maxBlock) override;
     void process(const float* in, float* out, int n) noexcept override;
-    std::int32_t latencySamples() const override { return latency; }
+    std::int32_t latencySamples() const override { return bridge.latencySamples(); }
     const ModelInfo& info() const override { return record; }
     bool renderOffline(const float* in, float* out, int n) override;
     void setLoudness(double loudnessDb) override;
 
-    float getSilenceOffset() const noexcept { return silenceOffset; }
+    float getSilenceOffset() const noexcept { return bridge.silenceOffset(); }
 
 private:
     // out[i] = forward(in[i]) - silenceOffset; a block that is not finite becomes silence and
     // clears the network, so one bad block does not poison every later one.
     void runSamples(const float* in, float* out, int n) noexcept;
 
-    float silenceOffset = 0.0f;
     std::unique_ptr<neural::AidaNetwork> network;
     ModelInfo record;
-    std::unique_ptr<StreamResampler> resampler;
-    std::int32_t hostBlock = 1;
-    std::int32_t latency = 0;
+    RateBridge bridge{RateBridge::Latency::design};
 };
 } // namespace detail
 } // namespace galdris
