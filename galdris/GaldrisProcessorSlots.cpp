@@ -122,7 +122,7 @@ void GaldrisProcessor::refreshChain()
 
     // Copies of slots 0 and 1, so the second player has an amp and a cabinet; a failure
     // here only leaves the second chain without that model.
-    for (const auto [source, target] : { std::pair { 0, Slot::ampB }, std::pair { 1, Slot::cabinetB } })
+    for (const auto& [source, target] : { std::pair { 0, Slot::ampB }, std::pair { 1, Slot::cabinetB } })
     {
         std::unique_ptr<Model> copy, secondCopy;
         const auto& path = slotPaths[static_cast<size_t>(source)];
@@ -157,27 +157,9 @@ void GaldrisProcessor::flagChainChanged()
     triggerAsyncUpdate();
 }
 
-bool GaldrisProcessor::loadCapture(const juce::File& file)
-{
-    const bool loaded = loadIntoSlot(file, 0);
-    if (loaded)
-    {
-        refreshChain();
-        flagChainChanged();
-    }
-    return loaded;
-}
+bool GaldrisProcessor::loadCapture(const juce::File& file) { return loadSlotFile(0, file); }
 
-bool GaldrisProcessor::loadCabinet(const juce::File& file)
-{
-    const bool loaded = loadIntoSlot(file, 1);
-    if (loaded)
-    {
-        refreshChain();
-        flagChainChanged();
-    }
-    return loaded;
-}
+bool GaldrisProcessor::loadCabinet(const juce::File& file) { return loadSlotFile(1, file); }
 
 bool GaldrisProcessor::loadSlotFile(int slot, const juce::File& file)
 {
@@ -191,10 +173,7 @@ bool GaldrisProcessor::loadCaptureByName(const juce::String& name)
 {
     const bool loaded = loadFromLibraryByName(name, 0);
     if (loaded)
-    {
-        refreshChain();
-        flagChainChanged();
-    }
+        commitSlot(0);
     return loaded;
 }
 
@@ -202,10 +181,7 @@ bool GaldrisProcessor::loadCabinetByName(const juce::String& name)
 {
     const bool loaded = loadFromLibraryByName(name, 1);
     if (loaded)
-    {
-        refreshChain();
-        flagChainChanged();
-    }
+        commitSlot(1);
     return loaded;
 }
 
@@ -232,8 +208,6 @@ void GaldrisProcessor::clearSlot(int slot)
         slotPaths[3] = {};
         setSlotModel(nullptr, 3, nullptr);
     }
-    if (slot != 3)
-        refreshChain();
-    flagChainChanged();
+    commitSlot(slot);
 }
 } // namespace galdris
