@@ -14,6 +14,16 @@ bool validSlot(int slot) { return slot >= 0 && slot <= 3; }
 bool cabinetSlot(int slot) { return slot == 1 || slot == 3; }
 
 std::filesystem::path pathOf(const juce::String& fullPath) { return pathFromUtf8(fullPath.toStdString()); }
+
+// A copy built from the file as it was parsed for the model, prepared for the chain; null
+// when the model keeps no parsed file or the copy cannot be built.
+std::unique_ptr<Model> prepareCopy(const Model& model, const ChainState& chain)
+{
+    auto copy = model.copy();
+    if (copy != nullptr)
+        copy->prepare(chain.sampleRate, chain.maxBlock);
+    return copy;
+}
 } // namespace
 
 void GaldrisProcessor::postNotice(juce::String text, int slot)
@@ -62,7 +72,7 @@ bool GaldrisProcessor::loadIntoSlot(const juce::File& file, int slot)
         installModels(nullptr, Slot::cabinetB, nullptr);
 
     // The third chain needs an instance of its own: a model carries running state.
-    auto secondInstance = slot >= 2 ? prepareModel(path) : nullptr;
+    auto secondInstance = slot >= 2 ? prepareCopy(*model, engine.second) : nullptr;
     setSlotModel(std::move(model), slot, std::move(secondInstance));
 
     slotPaths[s] = path;
@@ -126,7 +136,14 @@ void GaldrisProcessor::refreshChain()
     {
         std::unique_ptr<Model> copy, secondCopy;
         const auto& path = slotPaths[static_cast<size_t>(source)];
-        if (path.isNotEmpty())
+        const Model* playing = source == 0 ? engine.first.amp.current.load() : engine.first.cabinet.current.load();
+        if (path.isNotEmpty() && playing != nullptr)
+        {
+            copy = prepareCopy(*playing, engine.second);
+            secondCopy = copy != nullptr ? prepareCopy(*playing, engine.second) : nullptr;
+        }
+        // A slot's model that keeps no parsed file is read again.
+        if (path.isNotEmpty() && copy == nullptr)
             if (auto result = loadModelFile(pathOf(path)); result.ok())
             {
                 copy = std::move(result.model);

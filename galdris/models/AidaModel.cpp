@@ -2,9 +2,12 @@
 
 #include "galdris/models/LoadFile.h"
 #include "galdris/models/LoadJson.h"
+#include "galdris/models/ModelLoader.h"
 
 #include "neural/AidaNetwork.h"
 #include "neural/AidaParser.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -93,13 +96,26 @@ LoadResult loadAidaFile(const std::filesystem::path& file, const AidaHeader& hea
             return LoadResult::failure(LoadResult::damaged, loadMessage::notJson, contents.error);
         if (contents.outcome != detail::FileBytes::read)
             return LoadResult::failure(LoadResult::missing, loadMessage::cannotOpen, contents.error);
+        return detail::loadAidaText(contents.bytes, header);
+    }
+    catch (const std::exception& error)
+    {
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable,
+                                   juce::String::fromUTF8(error.what()));
+    }
+    catch (...)
+    {
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable, "unknown error");
+    }
+}
 
-        const double rate = header.sampleRate;
-        if (rate > 0.0 && !(rate >= 8000.0 && rate <= 384000.0))
-            return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable,
-                                       "sample rate " + juce::String(rate) + " Hz is outside 8000-384000 Hz");
-
-        const auto document = detail::parseJsonPrefix(contents.bytes);
+namespace
+{
+// The network and record of a parsed AIDA-X document.
+LoadResult buildAida(const nlohmann::json& document, const AidaHeader& header)
+{
+    try
+    {
         auto network = neural::parseAidaNetwork(document);
         if (network == nullptr)
             return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnknownLayer);
@@ -110,6 +126,31 @@ LoadResult loadAidaFile(const std::filesystem::path& file, const AidaHeader& hea
         record.embeddedName = header.embeddedName;
         record.trainedSampleRate = header.sampleRate;
         return LoadResult::success(std::make_unique<detail::AidaModel>(std::move(network), std::move(record)));
+    }
+    catch (const std::exception& error)
+    {
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable,
+                                   juce::String::fromUTF8(error.what()));
+    }
+    catch (...)
+    {
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable, "unknown error");
+    }
+}
+} // namespace
+
+LoadResult detail::loadAidaText(const std::string& text, const AidaHeader& header)
+{
+    try
+    {
+        const double rate = header.sampleRate;
+        if (rate > 0.0 && !(rate >= 8000.0 && rate <= 384000.0))
+            return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable,
+                                       "sample rate " + juce::String(rate) + " Hz is outside 8000-384000 Hz");
+
+        const auto document = std::make_shared<const nlohmann::json>(detail::parseJsonPrefix(text));
+        return ModelSource::make(std::make_shared<const ModelSource>(
+            [document, header] { return buildAida(*document, header); }));
     }
     catch (const std::exception& error)
     {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace neural
 {
@@ -30,6 +31,9 @@ LoadResult loadAidaFile(const std::filesystem::path& file, const AidaHeader& hea
 
 namespace detail
 {
+// loadAidaFile of a file already read into text (the dispatcher has it in hand).
+LoadResult loadAidaText(const std::string& text, const AidaHeader& header);
+
 // An AIDA-X layer network, run one value per sample at its own rate (behind a StreamResampler
 // when the file names a rate other than the host's). Only loadAidaFile makes one; tests build
 // their own networks.

@@ -5,10 +5,27 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace galdris
 {
+// A model file read and parsed once: every build makes a new, independent model from the parsed
+// document, so the copies other chains play need no second read. Immutable, so models on any
+// thread may share it.
+class ModelSource
+{
+public:
+    using Build = std::function<LoadResult()>;
+    explicit ModelSource(Build builder) : build(std::move(builder)) {}
+
+    // A new model (no loudness step), carrying this source for its own copies.
+    static LoadResult make(std::shared_ptr<const ModelSource> source);
+
+private:
+    Build build;
+};
+
 // Turns a capture, model or cabinet file into a playable model, measuring (once per file
 // version per process) the loudness of a capture whose file gives none. Any thread; blocks for
 // reading, building and, on a cache miss, one measurement. Never throws.
