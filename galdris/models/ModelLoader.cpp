@@ -111,44 +111,42 @@ LoadResult firstBuild(ModelSource::Build build) { return ModelSource::make(std::
 // A NAM capture from a parsed document.
 LoadResult buildNam(const neural::NamDocument& document, const juce::String& name)
 {
+    const auto version = document.version();
+    const auto architecture = document.architecture();
+    const auto& config = document.config();
+    const auto& metadata = document.metadata();
+    const auto& weights = document.weights();
+
+    const double rate = document.expectedSampleRate();
+    if (rate > 0.0 && !isPlayableRate(rate))
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::namUnsupported, rateDetail(rate));
+
+    // Checked before the build, so that a non-mono LSTM with the wrong count is damaged.
+    if (architecture == "LSTM")
+        neural::NamLstmShape::read(config).checkWeights(weights.size());
+
+    auto network = neural::buildNamNetwork(version, architecture, config, metadata, weights, rate);
+    if (network == nullptr)
+        return LoadResult::failure(LoadResult::damaged, loadMessage::namNoNetwork);
+
+    ModelInfo record;
+    record.name = name;
+    record.format = "NAM";
+    record.trainedSampleRate = network->expectedSampleRate();
+    if (const auto loudness = network->loudness())
     {
-        const auto version = document.version();
-        const auto architecture = document.architecture();
-        const auto& config = document.config();
-        const auto& metadata = document.metadata();
-        const auto& weights = document.weights();
-
-        const double rate = document.expectedSampleRate();
-        if (rate > 0.0 && !isPlayableRate(rate))
-            return LoadResult::failure(LoadResult::unsupported, loadMessage::namUnsupported, rateDetail(rate));
-
-        // Checked before the build, so that a non-mono LSTM with the wrong count is damaged.
-        if (architecture == "LSTM")
-            neural::NamLstmShape::read(config).checkWeights(weights.size());
-
-        auto network = neural::buildNamNetwork(version, architecture, config, metadata, weights, rate);
-        if (network == nullptr)
-            return LoadResult::failure(LoadResult::damaged, loadMessage::namNoNetwork);
-
-        ModelInfo record;
-        record.name = name;
-        record.format = "NAM";
-        record.trainedSampleRate = network->expectedSampleRate();
-        if (const auto loudness = network->loudness())
-        {
-            record.hasLoudness = true;
-            record.loudnessDb = *loudness;
-        }
-        if (metadata.is_object())
-        {
-            record.embeddedName = metadataText(metadata, "name");
-            record.gearMake = metadataText(metadata, "gear_make");
-            record.gearModel = metadataText(metadata, "gear_model");
-            record.gearType = metadataText(metadata, "gear_type");
-            record.toneType = metadataText(metadata, "tone_type");
-        }
-        return LoadResult::success(std::make_unique<GaldrisNam>(std::move(network), std::move(record), 1.0f));
+        record.hasLoudness = true;
+        record.loudnessDb = *loudness;
     }
+    if (metadata.is_object())
+    {
+        record.embeddedName = metadataText(metadata, "name");
+        record.gearMake = metadataText(metadata, "gear_make");
+        record.gearModel = metadataText(metadata, "gear_model");
+        record.gearType = metadataText(metadata, "gear_type");
+        record.toneType = metadataText(metadata, "tone_type");
+    }
+    return LoadResult::success(std::make_unique<GaldrisNam>(std::move(network), std::move(record), 1.0f));
 }
 
 // A NAM capture from the file's text (the dispatcher has it in hand already for ".json").
