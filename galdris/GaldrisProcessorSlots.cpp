@@ -14,6 +14,16 @@ bool validSlot(int slot) { return slot >= 0 && slot <= 3; }
 bool cabinetSlot(int slot) { return slot == 1 || slot == 3; }
 
 std::filesystem::path pathOf(const juce::String& fullPath) { return pathFromUtf8(fullPath.toStdString()); }
+
+// A copy built from the file as it was parsed for the model, prepared for the chain; null
+// when the model keeps no parsed file or the copy cannot be built.
+std::unique_ptr<Model> prepareCopy(const Model& model, const ChainState& chain)
+{
+    auto copy = model.copy();
+    if (copy != nullptr)
+        copy->prepare(chain.sampleRate, chain.maxBlock);
+    return copy;
+}
 } // namespace
 
 void GaldrisProcessor::postNotice(juce::String text, int slot)
@@ -62,7 +72,7 @@ bool GaldrisProcessor::loadIntoSlot(const juce::File& file, int slot)
         installModels(nullptr, Slot::cabinetB, nullptr);
 
     // The third chain needs an instance of its own: a model carries running state.
-    auto secondInstance = slot >= 2 ? prepareModel(path) : nullptr;
+    auto secondInstance = slot >= 2 ? prepareCopy(*model, engine.second) : nullptr;
     setSlotModel(std::move(model), slot, std::move(secondInstance));
 
     slotPaths[s] = path;
@@ -122,11 +132,18 @@ void GaldrisProcessor::refreshChain()
 
     // Copies of slots 0 and 1, so the second player has an amp and a cabinet; a failure
     // here only leaves the second chain without that model.
-    for (const auto [source, target] : { std::pair { 0, Slot::ampB }, std::pair { 1, Slot::cabinetB } })
+    for (const auto& [source, target] : { std::pair { 0, Slot::ampB }, std::pair { 1, Slot::cabinetB } })
     {
         std::unique_ptr<Model> copy, secondCopy;
         const auto& path = slotPaths[static_cast<size_t>(source)];
-        if (path.isNotEmpty())
+        const Model* playing = source == 0 ? engine.first.amp.current.load() : engine.first.cabinet.current.load();
+        if (path.isNotEmpty() && playing != nullptr)
+        {
+            copy = prepareCopy(*playing, engine.second);
+            secondCopy = copy != nullptr ? prepareCopy(*playing, engine.second) : nullptr;
+        }
+        // A slot's model that keeps no parsed file is read again.
+        if (path.isNotEmpty() && copy == nullptr)
             if (auto result = loadModelFile(pathOf(path)); result.ok())
             {
                 copy = std::move(result.model);
@@ -157,27 +174,9 @@ void GaldrisProcessor::flagChainChanged()
     triggerAsyncUpdate();
 }
 
-bool GaldrisProcessor::loadCapture(const juce::File& file)
-{
-    const bool loaded = loadIntoSlot(file, 0);
-    if (loaded)
-    {
-        refreshChain();
-        flagChainChanged();
-    }
-    return loaded;
-}
+bool GaldrisProcessor::loadCapture(const juce::File& file) { return loadSlotFile(0, file); }
 
-bool GaldrisProcessor::loadCabinet(const juce::File& file)
-{
-    const bool loaded = loadIntoSlot(file, 1);
-    if (loaded)
-    {
-        refreshChain();
-        flagChainChanged();
-    }
-    return loaded;
-}
+bool GaldrisProcessor::loadCabinet(const juce::File& file) { return loadSlotFile(1, file); }
 
 bool GaldrisProcessor::loadSlotFile(int slot, const juce::File& file)
 {
@@ -191,10 +190,7 @@ bool GaldrisProcessor::loadCaptureByName(const juce::String& name)
 {
     const bool loaded = loadFromLibraryByName(name, 0);
     if (loaded)
-    {
-        refreshChain();
-        flagChainChanged();
-    }
+        commitSlot(0);
     return loaded;
 }
 
@@ -202,10 +198,7 @@ bool GaldrisProcessor::loadCabinetByName(const juce::String& name)
 {
     const bool loaded = loadFromLibraryByName(name, 1);
     if (loaded)
-    {
-        refreshChain();
-        flagChainChanged();
-    }
+        commitSlot(1);
     return loaded;
 }
 
@@ -232,8 +225,6 @@ void GaldrisProcessor::clearSlot(int slot)
         slotPaths[3] = {};
         setSlotModel(nullptr, 3, nullptr);
     }
-    if (slot != 3)
-        refreshChain();
-    flagChainChanged();
+    commitSlot(slot);
 }
 } // namespace galdris

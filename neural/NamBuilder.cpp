@@ -1,6 +1,7 @@
 #include "neural/NamBuilder.h"
 
 #include "neural/NamConvNet.h"
+#include "neural/NamErrors.h"
 #include "neural/NamLinear.h"
 #include "neural/NamLstm.h"
 #include "neural/NamWaveNet.h"
@@ -43,7 +44,7 @@ void checkNamVersion(const std::string& version)
         cursor = next + (i < 2 ? 1 : 0);
     }
     if (!wellFormed || parts[0] != 0 || parts[1] != 5)
-        throw std::runtime_error("Unsupported NAM version \"" + version
+        throw NamUnsupported("Unsupported NAM version \"" + version
                                  + "\": this build plays NAM files of version 0.5.x");
 }
 

@@ -32,15 +32,16 @@ const std::vector<NamArchitecture>& namArchitectures();
 // Initialises the table now (the loader does so once before its first NAM load).
 void initialiseNamArchitectures();
 
-// The NAM format versions this runtime plays: 0.5.x. Anything else throws std::runtime_error
+// The NAM format versions this runtime plays: 0.5.x. Anything else throws NamUnsupported
 // "Unsupported NAM version ...".
 void checkNamVersion(const std::string& version);
 
-// Builds the network of a document's parts: version (0.5.x, else an "Unsupported NAM version"
-// error), architecture (an unknown name gives no network), config, metadata (its "loudness"
-// becomes the network's), weights (exactly as many as the config takes, else a
-// "Weight mismatch: ..." error) and expected rate (<= 0: none). Configs out of range are
-// "Weight mismatch: ... config out of range" errors; other config faults std::runtime_error.
+// Builds the network of a document's parts: version (0.5.x, else NamUnsupported), architecture
+// (an unknown name gives no network), config, metadata (its "loudness" becomes the network's),
+// weights (exactly as many as the config takes, else NamWeightMismatch "Weight mismatch: ...")
+// and expected rate (<= 0: none). Configs out of range are NamWeightMismatch "Weight mismatch:
+// ... config out of range"; a shape this runtime has no kernel for NamUnsupported; other config
+// faults std::runtime_error.
 std::unique_ptr<NamNetwork> buildNamNetwork(const std::string& version, const std::string& architecture,
                                             const nlohmann::json& config, const nlohmann::json& metadata,
                                             std::span<const float> weights, double expectedSampleRate,

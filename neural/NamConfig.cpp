@@ -1,5 +1,7 @@
 #include "neural/NamConfig.h"
 
+#include "neural/NamErrors.h"
+
 #include <cmath>
 #include <stdexcept>
 #include <utility>
@@ -10,13 +12,13 @@ using nlohmann::json;
 
 void outOfRange(const std::string& architecture, const std::string& detail)
 {
-    throw std::runtime_error("Weight mismatch: " + architecture + " config out of range (" + detail
+    throw NamWeightMismatch("Weight mismatch: " + architecture + " config out of range (" + detail
                              + ")");
 }
 
 void countMismatch(const std::string& architecture, std::int64_t expected, std::size_t actual)
 {
-    throw std::runtime_error("Weight mismatch: " + architecture + " expects "
+    throw NamWeightMismatch("Weight mismatch: " + architecture + " expects "
                              + std::to_string(expected) + " weights, file has "
                              + std::to_string(actual));
 }
@@ -117,7 +119,7 @@ NamActivation activation(const json& object, const char* key, const std::string&
         for (const auto& [known, kind] : names)
             if (name == known)
                 return kind;
-        throw std::runtime_error(where + ": activation \"" + name + "\" is not supported");
+        throw NamUnsupported(where + ": activation \"" + name + "\" is not supported");
     }
     throw std::runtime_error(where + ": \"" + key + "\" must be an activation name, not "
                              + std::string(value.type_name()));

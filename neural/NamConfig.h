@@ -27,9 +27,9 @@ inline constexpr std::int64_t maxLstmHidden = 4096;
 // 0.1 MiB): only a hostile file needs more.
 inline constexpr std::int64_t maxStateFloats = std::int64_t{1} << 26;
 
-// "Weight mismatch: <architecture> config out of range (<detail>)"
+// NamWeightMismatch "Weight mismatch: <architecture> config out of range (<detail>)"
 [[noreturn]] void outOfRange(const std::string& architecture, const std::string& detail);
-// "Weight mismatch: <architecture> expects <expected> weights, file has <actual>"
+// NamWeightMismatch "Weight mismatch: <architecture> expects <expected> weights, file has <actual>"
 [[noreturn]] void countMismatch(const std::string& architecture, std::int64_t expected,
                                 std::size_t actual);
 
@@ -45,6 +45,6 @@ bool boolean(const nlohmann::json& object, const char* key, const std::string& w
 std::vector<int> boundedList(const nlohmann::json& object, const char* key, const std::string& where,
                              const std::string& architecture, std::int64_t maxCount,
                              std::int64_t low, std::int64_t high);
-// A known activation name, else std::runtime_error (a newer file, not a damaged one).
+// A known activation name, else NamUnsupported (a newer file, not a damaged one).
 NamActivation activation(const nlohmann::json& object, const char* key, const std::string& where);
 } // namespace neural::namconfig

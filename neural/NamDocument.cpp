@@ -254,7 +254,7 @@ const std::vector<float>& NamDocument::weights() const
     if (!weightsAreArray)
         (void) tree.at("weights").get<std::vector<float>>(); // throws the library's type error
     if (!weightsFault.empty())
-        throw std::runtime_error(weightsFault);
+        throw NamDamagedStream(weightsFault);
     return weightValues;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "neural/NamErrors.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -38,7 +40,7 @@ public:
 
     // The weights as floats. A "weights" that is not an array throws the JSON library's type
     // error ("type must be array, but is ..."); an element that is not a number, or a number
-    // beyond float range, throws std::runtime_error ("... weight stream ...").
+    // beyond float range, throws NamDamagedStream ("Invalid weight stream: ...").
     const std::vector<float>& weights() const;
 
     // Top-level "sample_rate" when it is a number > 0, else -1: the network plays at the host rate.

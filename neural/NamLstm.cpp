@@ -1,8 +1,11 @@
 #include "neural/NamLstm.h"
 
 #include "neural/NamConfig.h"
+#include "neural/NamErrors.h"
 #include "neural/WeightCursor.h"
 
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +13,24 @@ namespace neural
 {
 namespace
 {
+[[noreturn]] void lstmOutOfRange() { throw NamWeightMismatch("Weight mismatch: LSTM config out of range"); }
+
+// Non-negative sums and products that stop at 64 bits: a hostile "input_size" or "out_channels"
+// is bounded only by the integer type.
+std::int64_t add(std::int64_t a, std::int64_t b)
+{
+    if (a > std::numeric_limits<std::int64_t>::max() - b)
+        lstmOutOfRange();
+    return a + b;
+}
+
+std::int64_t multiply(std::int64_t a, std::int64_t b)
+{
+    if (a != 0 && b > std::numeric_limits<std::int64_t>::max() / a)
+        lstmOutOfRange();
+    return a * b;
+}
+
 // The file's gate order is i, f, g, o; stored as i, f, o, g, each gate padded to whole vectors.
 std::size_t storedRow(int fileRow, int hidden, int hiddenPadded)
 {
@@ -20,30 +41,50 @@ std::size_t storedRow(int fileRow, int hidden, int hiddenPadded)
 }
 } // namespace
 
+NamLstmShape NamLstmShape::read(const nlohmann::json& config)
+{
+    const std::string where = "LSTM config";
+    NamLstmShape shape;
+    shape.layers = namconfig::integer(config, "num_layers", where);
+    shape.inputs = namconfig::integer(config, "input_size", where);
+    shape.hidden = namconfig::integer(config, "hidden_size", where);
+    shape.outputs =
+        config.is_object() && config.contains("out_channels") ? namconfig::integer(config, "out_channels", where) : 1;
+    if (shape.layers < 1 || shape.inputs < 1 || shape.hidden < 1 || shape.outputs < 1
+        || shape.hidden > namconfig::maxLstmHidden || shape.layers > namconfig::maxLstmLayers)
+        lstmOutOfRange();
+    return shape;
+}
+
+std::int64_t NamLstmShape::weightCount() const
+{
+    std::int64_t expected = 0;
+    for (std::int64_t l = 0; l < layers; ++l)
+    {
+        const std::int64_t in = l == 0 ? inputs : hidden;
+        expected = add(expected, multiply(hidden, add(multiply(4, add(in, hidden)), 6)));
+    }
+    return add(expected, multiply(hidden + 1, outputs));
+}
+
+void NamLstmShape::checkWeights(std::size_t count) const
+{
+    const std::int64_t expected = weightCount();
+    if (static_cast<std::uint64_t>(expected) != count)
+        namconfig::countMismatch("LSTM", expected, count);
+}
+
 std::unique_ptr<NamNetwork> NamLstm::build(const nlohmann::json& config, std::span<const float> weights,
                                            double expectedSampleRate, const NamKernels& kernels)
 {
-    const std::string where = "LSTM config";
-    const std::int64_t layerCount = namconfig::integer(config, "num_layers", where);
-    const std::int64_t inputSize = namconfig::integer(config, "input_size", where);
-    const std::int64_t hidden = namconfig::integer(config, "hidden_size", where);
-    const std::int64_t outputs =
-        config.is_object() && config.contains("out_channels") ? namconfig::integer(config, "out_channels", where) : 1;
-    if (layerCount < 1 || inputSize < 1 || hidden < 1 || outputs < 1 || hidden > namconfig::maxLstmHidden
-        || layerCount > namconfig::maxLstmLayers)
-        throw std::runtime_error("Weight mismatch: LSTM config out of range");
-    if (inputSize != 1 || outputs != 1)
-        throw std::runtime_error("LSTM with input_size " + std::to_string(inputSize) + " and out_channels "
-                                 + std::to_string(outputs) + " is not supported: this build plays mono LSTMs");
+    const auto shape = NamLstmShape::read(config);
+    if (shape.inputs != 1 || shape.outputs != 1)
+        throw NamUnsupported("LSTM with input_size " + std::to_string(shape.inputs) + " and out_channels "
+                             + std::to_string(shape.outputs) + " is not supported: this build plays mono LSTMs");
+    shape.checkWeights(weights.size());
 
-    std::int64_t expected = 0;
-    for (std::int64_t l = 0; l < layerCount; ++l)
-        expected += hidden * (4 * ((l == 0 ? inputSize : hidden) + hidden) + 6);
-    expected += hidden + 1;
-    if (static_cast<std::int64_t>(weights.size()) != expected)
-        namconfig::countMismatch("LSTM", expected, weights.size());
-
-    const int h = static_cast<int>(hidden);
+    const std::int64_t layerCount = shape.layers;
+    const int h = static_cast<int>(shape.hidden);
     std::unique_ptr<NamLstm> network(new NamLstm(expectedSampleRate, kernels, h));
     WeightCursor cursor(weights);
     const int rows = network->rows;

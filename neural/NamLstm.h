@@ -5,12 +5,35 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
 namespace neural
 {
+// The sizes of an "LSTM" config: "num_layers", "input_size", "hidden_size" and "out_channels"
+// (1 when absent). The loader checks a file with it before building, and the builder with it.
+struct NamLstmShape
+{
+    std::int64_t layers = 0;
+    std::int64_t inputs = 0;
+    std::int64_t hidden = 0;
+    std::int64_t outputs = 0;
+
+    // Reads the sizes; any of them below 1, more than maxLstmHidden cells or maxLstmLayers
+    // layers throw NamWeightMismatch "Weight mismatch: LSTM config out of range".
+    static NamLstmShape read(const nlohmann::json& config);
+
+    // The weights the shape takes: per layer H × (4 × (in + H) + 6) (gates, bias, initial hidden
+    // and cell state), then the head (H + 1) × outputs. A count beyond 64 bits throws as above.
+    std::int64_t weightCount() const;
+    // NamWeightMismatch "Weight mismatch: LSTM expects <n> weights, file has <count>" unless
+    // count is weightCount().
+    void checkWeights(std::size_t count) const;
+};
+
 // "LSTM": "num_layers" stacked cells of "hidden_size" H over a mono input, then a linear head
 // on the last hidden state. c = σ(f)·c + σ(i)·tanh(g), h = σ(o)·tanh(c).
 class NamLstm final : public NamNetwork

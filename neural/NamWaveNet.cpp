@@ -1,6 +1,7 @@
 #include "neural/NamWaveNet.h"
 
 #include "neural/NamConfig.h"
+#include "neural/NamErrors.h"
 #include "neural/WeightCursor.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace
 
 [[noreturn]] void inconsistent(const std::string& detail)
 {
-    throw std::runtime_error("Weight mismatch: WaveNet config inconsistent (" + detail + ")");
+    throw NamWeightMismatch("Weight mismatch: WaveNet config inconsistent (" + detail + ")");
 }
 
 struct ArrayShape
@@ -48,7 +49,7 @@ std::unique_ptr<NamNetwork> NamWaveNet::build(const nlohmann::json& config, std:
     if (!config.is_object())
         throw std::runtime_error("WaveNet config is not a JSON object");
     if (const auto head = config.find("head"); head != config.end() && !head->is_null())
-        throw std::runtime_error("WaveNet config: a \"head\" is not supported");
+        throw NamUnsupported("WaveNet config: a \"head\" is not supported");
     const nlohmann::json& list = member(config, "layers", "WaveNet config");
     if (!list.is_array())
         throw std::runtime_error("WaveNet config: \"layers\" must be an array");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "neural/NamErrors.h"
+
 #include <cstddef>
 #include <span>
 #include <stdexcept>
@@ -35,7 +37,7 @@ public:
     void expectEnd() const
     {
         if (position != weights.size())
-            throw std::runtime_error("Weight mismatch: " + std::to_string(remaining())
+            throw NamWeightMismatch("Weight mismatch: " + std::to_string(remaining())
                                      + " weights left over after building the network");
     }
 
@@ -43,7 +45,7 @@ private:
     void need(std::size_t count) const
     {
         if (count > weights.size() - position)
-            throw std::runtime_error("Weight mismatch: the network read past the end of the "
+            throw NamWeightMismatch("Weight mismatch: the network read past the end of the "
                                      "weight stream");
     }
 

@@ -2,9 +2,12 @@
 
 #include "galdris/models/LoadFile.h"
 #include "galdris/models/LoadJson.h"
+#include "galdris/models/ModelLoader.h"
 
 #include "neural/AidaNetwork.h"
 #include "neural/AidaParser.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -24,29 +27,12 @@ AidaModel::~AidaModel() = default;
 
 void AidaModel::prepare(double sampleRate, int maxBlock)
 {
-    hostBlock = std::max(maxBlock, 1);
-    record.hostSampleRate = sampleRate;
     const double modelRate = record.trainedSampleRate;
-
-    if (modelRate <= 0.0 || std::abs(modelRate - sampleRate) < 1.0)
-    {
-        record.resampling = false;
-        resampler.reset();
-        latency = 0;
-    }
-    else
-    {
-        record.resampling = true;
-        resampler = std::make_unique<StreamResampler>(modelRate);
-        resampler->prepare(sampleRate, hostBlock);
-        latency = resampler->designLatency();
-    }
-
+    bridge.prepare(record, modelRate, sampleRate, maxBlock);
     network->reset();
 
     // Settle on silence for up to a second of model-rate steps, checking every 256 samples;
     // the settled output is taken off every sample so that silence in is silence out.
-    silenceOffset = 0.0f;
     const double steps = modelRate > 0.0 ? std::trunc(modelRate) : 48000.0;
     if (steps < 1.0)
         return;
@@ -63,13 +49,14 @@ void AidaModel::prepare(double sampleRate, int maxBlock)
             previous = y;
         }
     }
-    silenceOffset = std::isfinite(y) ? y : 0.0f;
+    bridge.setSilenceOffset(std::isfinite(y) ? y : 0.0f);
     if (!std::isfinite(y))
         network->reset();
 }
 
 void AidaModel::runSamples(const float* in, float* out, int n) noexcept
 {
+    const float silenceOffset = bridge.silenceOffset();
     bool finite = true;
     for (int i = 0; i < n; ++i)
     {
@@ -85,17 +72,7 @@ void AidaModel::runSamples(const float* in, float* out, int n) noexcept
 
 void AidaModel::process(const float* in, float* out, int n) noexcept
 {
-    if (n <= 0)
-        return;
-    if (resampler == nullptr)
-    {
-        runSamples(in, out, n);
-        return;
-    }
-    float* inputs[] = {const_cast<float*>(in)}; // the resampler only reads its input
-    float* outputs[] = {out};
-    resampler->process(inputs, outputs, n,
-                       [this](float** chunkIn, float** chunkOut, int count) { runSamples(chunkIn[0], chunkOut[0], count); });
+    bridge.process(in, out, n, [this](const float* x, float* y, int count) { runSamples(x, y, count); });
 }
 
 bool AidaModel::renderOffline(const float* in, float* out, int n)
@@ -107,12 +84,7 @@ bool AidaModel::renderOffline(const float* in, float* out, int n)
     return true;
 }
 
-void AidaModel::setLoudness(double loudnessDb)
-{
-    record.loudnessDb = loudnessDb;
-    record.hasLoudness = true;
-    record.loudnessMeasured = true;
-}
+void AidaModel::setLoudness(double loudnessDb) { RateBridge::setLoudness(record, loudnessDb); }
 } // namespace detail
 
 LoadResult loadAidaFile(const std::filesystem::path& file, const AidaHeader& header)
@@ -124,13 +96,26 @@ LoadResult loadAidaFile(const std::filesystem::path& file, const AidaHeader& hea
             return LoadResult::failure(LoadResult::damaged, loadMessage::notJson, contents.error);
         if (contents.outcome != detail::FileBytes::read)
             return LoadResult::failure(LoadResult::missing, loadMessage::cannotOpen, contents.error);
+        return detail::loadAidaText(contents.bytes, header);
+    }
+    catch (const std::exception& error)
+    {
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable,
+                                   juce::String::fromUTF8(error.what()));
+    }
+    catch (...)
+    {
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable, "unknown error");
+    }
+}
 
-        const double rate = header.sampleRate;
-        if (rate > 0.0 && !(rate >= 8000.0 && rate <= 384000.0))
-            return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable,
-                                       "sample rate " + juce::String(rate) + " Hz is outside 8000-384000 Hz");
-
-        const auto document = detail::parseJsonPrefix(contents.bytes);
+namespace
+{
+// The network and record of a parsed AIDA-X document.
+LoadResult buildAida(const nlohmann::json& document, const AidaHeader& header)
+{
+    try
+    {
         auto network = neural::parseAidaNetwork(document);
         if (network == nullptr)
             return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnknownLayer);
@@ -141,6 +126,31 @@ LoadResult loadAidaFile(const std::filesystem::path& file, const AidaHeader& hea
         record.embeddedName = header.embeddedName;
         record.trainedSampleRate = header.sampleRate;
         return LoadResult::success(std::make_unique<detail::AidaModel>(std::move(network), std::move(record)));
+    }
+    catch (const std::exception& error)
+    {
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable,
+                                   juce::String::fromUTF8(error.what()));
+    }
+    catch (...)
+    {
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable, "unknown error");
+    }
+}
+} // namespace
+
+LoadResult detail::loadAidaText(const std::string& text, const AidaHeader& header)
+{
+    try
+    {
+        const double rate = header.sampleRate;
+        if (rate > 0.0 && !(rate >= 8000.0 && rate <= 384000.0))
+            return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable,
+                                       "sample rate " + juce::String(rate) + " Hz is outside 8000-384000 Hz");
+
+        const auto document = std::make_shared<const nlohmann::json>(detail::parseJsonPrefix(text));
+        return ModelSource::make(std::make_shared<const ModelSource>(
+            [document, header] { return buildAida(*document, header); }));
     }
     catch (const std::exception& error)
     {

@@ -2,13 +2,14 @@
 
 #include "galdris/models/LoadResult.h"
 #include "galdris/models/Model.h"
-#include "galdris/dsp/StreamResampler.h"
+#include "galdris/models/RateBridge.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace neural
 {
@@ -30,6 +31,9 @@ LoadResult loadAidaFile(const std::filesystem::path& file, const AidaHeader& hea
 
 namespace detail
 {
+// loadAidaFile of a file already read into text (the dispatcher has it in hand).
+LoadResult loadAidaText(const std::string& text, const AidaHeader& header);
+
 // An AIDA-X layer network, run one value per sample at its own rate (behind a StreamResampler
 // when the file names a rate other than the host's). Only loadAidaFile makes one; tests build
 // their own networks.
@@ -41,24 +45,21 @@ public:
 
     void prepare(double sampleRate, int maxBlock) override;
     void process(const float* in, float* out, int n) noexcept override;
-    std::int32_t latencySamples() const override { return latency; }
+    std::int32_t latencySamples() const override { return bridge.latencySamples(); }
     const ModelInfo& info() const override { return record; }
     bool renderOffline(const float* in, float* out, int n) override;
     void setLoudness(double loudnessDb) override;
 
-    float getSilenceOffset() const noexcept { return silenceOffset; }
+    float getSilenceOffset() const noexcept { return bridge.silenceOffset(); }
 
 private:
     // out[i] = forward(in[i]) - silenceOffset; a block that is not finite becomes silence and
     // clears the network, so one bad block does not poison every later one.
     void runSamples(const float* in, float* out, int n) noexcept;
 
-    float silenceOffset = 0.0f;
     std::unique_ptr<neural::AidaNetwork> network;
     ModelInfo record;
-    std::unique_ptr<StreamResampler> resampler;
-    std::int32_t hostBlock = 1;
-    std::int32_t latency = 0;
+    RateBridge bridge{RateBridge::Latency::design};
 };
 } // namespace detail
 } // namespace galdris

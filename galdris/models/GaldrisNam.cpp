@@ -58,26 +58,18 @@ GaldrisNam::~GaldrisNam() = default;
 
 void GaldrisNam::prepare(double sampleRate, int maxBlock)
 {
-    hostBlock = std::max(maxBlock, 1);
-    record.hostSampleRate = sampleRate;
     const double modelRate = network->expectedSampleRate();
-
-    if (modelRate <= 0.0 || std::abs(modelRate - sampleRate) < 1.0)
+    const bool resampling = bridge.prepare(record, modelRate, sampleRate, maxBlock);
+    const int hostBlock = bridge.hostBlock();
+    if (resampling)
     {
-        record.resampling = false;
-        resampler.reset();
-        modelBlock = hostBlock;
-        network->reset(sampleRate, hostBlock);
-        latency = 0;
+        modelBlock = modelLength(hostBlock, modelRate, sampleRate);
+        network->reset(modelRate, modelBlock);
     }
     else
     {
-        record.resampling = true;
-        resampler = std::make_unique<StreamResampler>(modelRate);
-        resampler->prepare(sampleRate, hostBlock);
-        modelBlock = modelLength(hostBlock, modelRate, sampleRate);
-        network->reset(modelRate, modelBlock);
-        latency = measuredResamplerLatency(modelRate, sampleRate);
+        modelBlock = hostBlock;
+        network->reset(sampleRate, hostBlock);
     }
 
     const int channels = std::max(1, network->numOutputChannels());
@@ -92,11 +84,10 @@ void GaldrisNam::prepare(double sampleRate, int maxBlock)
         outputPointers[static_cast<std::size_t>(c)] = outputBuffer.data() + static_cast<std::size_t>(c) * length;
 
     // The network's answer to silence is taken off every sample, so silence in is silence out.
-    silenceOffset = 0.0f;
     float silence[64] = {};
     float settled[64] = {};
     runBlocks(silence, settled, 64);
-    silenceOffset = settled[63];
+    bridge.setSilenceOffset(settled[63]);
 }
 
 void GaldrisNam::runBlocks(const float* x, float* y, int n) noexcept
@@ -120,6 +111,7 @@ void GaldrisNam::runBlocks(const float* x, float* y, int n) noexcept
         else
             for (int i = 0; i < count; ++i)
                 target[i] = result[i] * outputGain;
+        const float silenceOffset = bridge.silenceOffset();
         if (silenceOffset != 0.0f)
             for (int i = 0; i < count; ++i)
                 target[i] -= silenceOffset;
@@ -129,17 +121,7 @@ void GaldrisNam::runBlocks(const float* x, float* y, int n) noexcept
 
 void GaldrisNam::process(const float* in, float* out, int n) noexcept
 {
-    if (n <= 0)
-        return;
-    if (resampler == nullptr)
-    {
-        runBlocks(in, out, n);
-        return;
-    }
-    float* inputs[] = {const_cast<float*>(in)}; // the resampler only reads its input
-    float* outputs[] = {out};
-    resampler->process(inputs, outputs, n,
-                       [this](float** chunkIn, float** chunkOut, int count) { runBlocks(chunkIn[0], chunkOut[0], count); });
+    bridge.process(in, out, n, [this](const float* x, float* y, int count) { runBlocks(x, y, count); });
 }
 
 bool GaldrisNam::renderOffline(const float* in, float* out, int n)
@@ -169,10 +151,5 @@ bool GaldrisNam::renderOffline(const float* in, float* out, int n)
     return true;
 }
 
-void GaldrisNam::setLoudness(double loudnessDb)
-{
-    record.loudnessDb = loudnessDb;
-    record.hasLoudness = true;
-    record.loudnessMeasured = true;
-}
+void GaldrisNam::setLoudness(double loudnessDb) { RateBridge::setLoudness(record, loudnessDb); }
 } // namespace galdris

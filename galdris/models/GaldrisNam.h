@@ -1,7 +1,7 @@
 #pragma once
 
 #include "galdris/models/Model.h"
-#include "galdris/dsp/StreamResampler.h"
+#include "galdris/models/RateBridge.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,14 +42,14 @@ public:
 
     void prepare(double sampleRate, int maxBlock) override;
     void process(const float* in, float* out, int n) noexcept override;
-    std::int32_t latencySamples() const override { return latency; }
+    std::int32_t latencySamples() const override { return bridge.latencySamples(); }
     const ModelInfo& info() const override { return record; }
     bool renderOffline(const float* in, float* out, int n) override;
     void setLoudness(double loudnessDb) override;
 
     float getOutputGain() const noexcept { return outputGain; }
-    float getSilenceOffset() const noexcept { return silenceOffset; }
-    std::int32_t getHostBlock() const noexcept { return hostBlock; }
+    float getSilenceOffset() const noexcept { return bridge.silenceOffset(); }
+    std::int32_t getHostBlock() const noexcept { return bridge.hostBlock(); }
     std::int32_t getModelBlock() const noexcept { return modelBlock; }
 
 private:
@@ -60,11 +60,8 @@ private:
     std::unique_ptr<Network> network;
     ModelInfo record;
     float outputGain;
-    float silenceOffset = 0.0f;
-    std::unique_ptr<StreamResampler> resampler;
-    std::int32_t hostBlock = 1;
+    RateBridge bridge{RateBridge::Latency::measured};
     std::int32_t modelBlock = 1;
-    std::int32_t latency = 0;
     std::vector<float> inputBuffer;
     std::vector<float> outputBuffer;
     std::vector<float*> inputPointers;

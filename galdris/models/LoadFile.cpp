@@ -1,6 +1,7 @@
 #include "galdris/models/LoadFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
@@ -16,8 +17,18 @@ bool isRegularFile(const std::filesystem::path& file)
     return std::filesystem::is_regular_file(file, error);
 }
 
+namespace
+{
+std::atomic<std::int64_t> fileReads{0};
+} // namespace
+
+std::int64_t modelFileReads() { return fileReads.load(std::memory_order_relaxed); }
+
+void noteModelFileRead() { fileReads.fetch_add(1, std::memory_order_relaxed); }
+
 FileBytes readRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes)
 {
+    noteModelFileRead();
     FileBytes result;
     try
     {

@@ -28,6 +28,11 @@ struct FileBytes
 // Whether the path names a regular file, following symlinks.
 bool isRegularFile(const std::filesystem::path& file);
 
+// How many times the loaders have read a model file's contents in this process: each
+// readRegularFile, and each noteModelFileRead of a reader of its own (a cabinet's WAV).
+std::int64_t modelFileReads();
+void noteModelFileRead();
+
 // The whole of a regular file of at most maxBytes bytes. Never blocks on a special file and
 // never throws.
 FileBytes readRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes = maxModelFileBytes);

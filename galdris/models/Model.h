@@ -3,9 +3,12 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <memory>
 
 namespace galdris
 {
+class ModelSource;
+
 // What the loaders learned about a model's file. Text is UTF-8.
 struct ModelInfo
 {
@@ -46,5 +49,15 @@ public:
     virtual bool renderOffline(const float* in, float* out, int n) = 0;
     // Records a loudness measured for this model.
     virtual void setLoudness(double loudnessDb) = 0;
+
+    // Not on the audio thread: a new, unprepared model of the same file with this one's
+    // loudness, built from the file as it was parsed for this one, so a copy for another chain
+    // reads nothing. Null when this model keeps no parsed file or the build fails.
+    std::unique_ptr<Model> copy() const;
+    // The loader's, before the model is shared: the parsed file the model was built from.
+    void keepSource(std::shared_ptr<const ModelSource> parsed) { source = std::move(parsed); }
+
+private:
+    std::shared_ptr<const ModelSource> source;
 };
 } // namespace galdris

@@ -8,8 +8,9 @@
 
 #include "neural/ImpulseResponse.h"
 #include "neural/NamBuilder.h"
-#include "neural/NamConfig.h"
 #include "neural/NamDocument.h"
+#include "neural/NamErrors.h"
+#include "neural/NamLstm.h"
 #include "neural/WavFile.h"
 
 #include <nlohmann/json.hpp>
@@ -73,71 +74,93 @@ void initialiseNamOnce()
     (void) initialised;
 }
 
-LoadResult namError(const std::exception& error)
-{
-    const std::string text = error.what();
-    const bool damaged = text.find("Weight mismatch") != std::string::npos
-                         || text.find("weight stream") != std::string::npos
-                         || text.find("touch all the weights") != std::string::npos;
-    return LoadResult::failure(damaged ? LoadResult::damaged : LoadResult::unsupported,
-                               damaged ? loadMessage::namDamaged : loadMessage::namUnsupported, utf8(text));
-}
 
-// A NAM capture from the file's text (the dispatcher has it in hand already for ".json").
-LoadResult loadNamText(const fs::path& file, std::string_view text)
+// Runs a step of a NAM load, telling its errors apart by their type.
+template <typename Step>
+LoadResult namGuard(Step step)
 {
     try
     {
-        initialiseNamOnce();
-        const auto document = neural::parseNamDocument(text);
-        const auto version = document.version();
-        const auto architecture = document.architecture();
-        const auto& config = document.config();
-        const auto& metadata = document.metadata();
-        const auto& weights = document.weights();
-
-        const double rate = document.expectedSampleRate();
-        if (rate > 0.0 && !isPlayableRate(rate))
-            return LoadResult::failure(LoadResult::unsupported, loadMessage::namUnsupported, rateDetail(rate));
-
-        if (architecture == "LSTM")
-            detail::checkLstmWeights(config, weights.size());
-
-        auto network = neural::buildNamNetwork(version, architecture, config, metadata, weights, rate);
-        if (network == nullptr)
-            return LoadResult::failure(LoadResult::damaged, loadMessage::namNoNetwork);
-
-        ModelInfo record;
-        record.name = fileName(file);
-        record.format = "NAM";
-        record.trainedSampleRate = network->expectedSampleRate();
-        if (const auto loudness = network->loudness())
-        {
-            record.hasLoudness = true;
-            record.loudnessDb = *loudness;
-        }
-        if (metadata.is_object())
-        {
-            record.embeddedName = metadataText(metadata, "name");
-            record.gearMake = metadataText(metadata, "gear_make");
-            record.gearModel = metadataText(metadata, "gear_model");
-            record.gearType = metadataText(metadata, "gear_type");
-            record.toneType = metadataText(metadata, "tone_type");
-        }
-        return LoadResult::success(std::make_unique<GaldrisNam>(std::move(network), std::move(record), 1.0f));
+        return step();
     }
     catch (const neural::NamValidationError& error)
     {
         return LoadResult::failure(LoadResult::damaged, loadMessage::namInvalid, utf8(error.what()));
     }
+    catch (const neural::NamWeightMismatch& error)
+    {
+        return LoadResult::failure(LoadResult::damaged, loadMessage::namDamaged, utf8(error.what()));
+    }
+    catch (const neural::NamDamagedStream& error)
+    {
+        return LoadResult::failure(LoadResult::damaged, loadMessage::namDamaged, utf8(error.what()));
+    }
     catch (const std::exception& error)
     {
-        return namError(error);
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::namUnsupported, utf8(error.what()));
     }
     catch (...)
     {
         return LoadResult::failure(LoadResult::unsupported, loadMessage::namUnsupported, "unknown error");
     }
+}
+
+// A loaded model's first build, which keeps its source for its copies.
+LoadResult firstBuild(ModelSource::Build build) { return ModelSource::make(std::make_shared<const ModelSource>(std::move(build))); }
+
+// A NAM capture from a parsed document.
+LoadResult buildNam(const neural::NamDocument& document, const juce::String& name)
+{
+    const auto version = document.version();
+    const auto architecture = document.architecture();
+    const auto& config = document.config();
+    const auto& metadata = document.metadata();
+    const auto& weights = document.weights();
+
+    const double rate = document.expectedSampleRate();
+    if (rate > 0.0 && !isPlayableRate(rate))
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::namUnsupported, rateDetail(rate));
+
+    // Checked before the build, so that a non-mono LSTM with the wrong count is damaged.
+    if (architecture == "LSTM")
+        neural::NamLstmShape::read(config).checkWeights(weights.size());
+
+    auto network = neural::buildNamNetwork(version, architecture, config, metadata, weights, rate);
+    if (network == nullptr)
+        return LoadResult::failure(LoadResult::damaged, loadMessage::namNoNetwork);
+
+    ModelInfo record;
+    record.name = name;
+    record.format = "NAM";
+    record.trainedSampleRate = network->expectedSampleRate();
+    if (const auto loudness = network->loudness())
+    {
+        record.hasLoudness = true;
+        record.loudnessDb = *loudness;
+    }
+    if (metadata.is_object())
+    {
+        record.embeddedName = metadataText(metadata, "name");
+        record.gearMake = metadataText(metadata, "gear_make");
+        record.gearModel = metadataText(metadata, "gear_model");
+        record.gearType = metadataText(metadata, "gear_type");
+        record.toneType = metadataText(metadata, "tone_type");
+    }
+    return LoadResult::success(std::make_unique<GaldrisNam>(std::move(network), std::move(record), 1.0f));
+}
+
+// A NAM capture from the file's text (the dispatcher has it in hand already for ".json").
+LoadResult loadNamText(const fs::path& file, std::string_view text)
+{
+    std::shared_ptr<const neural::NamDocument> document;
+    auto parsed = namGuard([&] {
+        initialiseNamOnce();
+        document = std::make_shared<const neural::NamDocument>(neural::parseNamDocument(text));
+        return LoadResult::failure(LoadResult::loaded, {});
+    });
+    if (parsed.status != LoadResult::loaded)
+        return parsed;
+    return firstBuild([document, name = fileName(file)] { return namGuard([&] { return buildNam(*document, name); }); });
 }
 
 AidaHeader aidaHeader(const fs::path& file, const json& metadata)
@@ -180,16 +203,22 @@ LoadResult loadJsonModel(const fs::path& file)
         return loadNamText(file, contents.bytes);
     if (!outline.isObject || !outline.has("in_shape") || !outline.has("layers"))
         return LoadResult::failure(LoadResult::wrongKind, loadMessage::notACapture);
-    return loadAidaFile(file, aidaHeader(file, outline.metadata));
+    return detail::loadAidaText(contents.bytes, aidaHeader(file, outline.metadata));
 }
 
-double measureFresh(const fs::path& file)
+// The measurement runs on a private copy: from the parsed file when the model keeps it.
+double measureFresh(const Model& model, const fs::path& file)
 {
-    auto copy = loadByFileType(file);
-    if (!copy.ok())
-        return std::numeric_limits<double>::quiet_NaN();
+    auto fresh = model.copy();
+    if (fresh == nullptr)
+    {
+        auto loaded = loadByFileType(file);
+        if (!loaded.ok())
+            return std::numeric_limits<double>::quiet_NaN();
+        fresh = std::move(loaded.model);
+    }
     measurementCount.fetch_add(1, std::memory_order_relaxed);
-    return measureLoudness(*copy.model);
+    return measureLoudness(*fresh);
 }
 } // namespace
 
@@ -251,7 +280,7 @@ void finishLoad(LoadResult& result, const fs::path& file)
 
         // Measured on a private copy without the lock, so other loads go on meanwhile; a
         // result that is not finite is not kept, and the next load measures again.
-        const double loudness = measureFresh(file);
+        const double loudness = measureFresh(*result.model, file);
         if (std::isfinite(loudness))
         {
             result.model->setLoudness(loudness);
@@ -281,6 +310,35 @@ LoadResult loadNamFile(const fs::path& file)
 
 LoadResult loadCabinetWav(const fs::path& file)
 {
+    // A cabinet from its read samples.
+    const auto buildCabinet = [](const neural::WavData& wav, const juce::String& name) {
+        try
+        {
+            auto network = neural::buildImpulseResponse(wav);
+            if (network == nullptr)
+                return LoadResult::failure(LoadResult::damaged, loadMessage::cabinetNoNetwork);
+
+            ModelInfo record;
+            record.name = name;
+            record.format = "IR";
+            record.trainedSampleRate = network->expectedSampleRate();
+            record.channels = network->numOutputChannels();
+
+            // -18 dB at 48 kHz, scaled so that the level does not depend on the response's rate.
+            const double rate = record.trainedSampleRate > 0.0 ? record.trainedSampleRate : 48000.0;
+            const auto gain = static_cast<float>(std::pow(10.0, -0.9) * 48000.0 / rate);
+            return LoadResult::success(std::make_unique<GaldrisNam>(std::move(network), std::move(record), gain));
+        }
+        catch (const std::exception& error)
+        {
+            return LoadResult::failure(LoadResult::damaged, loadMessage::cabinetUnreadable, utf8(error.what()));
+        }
+        catch (...)
+        {
+            return LoadResult::failure(LoadResult::damaged, loadMessage::cabinetUnreadable, "unknown error");
+        }
+    };
+
     try
     {
         if (!detail::isRegularFile(file))
@@ -299,21 +357,9 @@ LoadResult loadCabinetWav(const fs::path& file)
                                            loadMessage::wavTooLong(static_cast<std::int64_t>(std::trunc(seconds + 0.5))));
         }
 
-        const auto wav = neural::readWav(path);
-        auto network = neural::buildImpulseResponse(wav);
-        if (network == nullptr)
-            return LoadResult::failure(LoadResult::damaged, loadMessage::cabinetNoNetwork);
-
-        ModelInfo record;
-        record.name = fileName(file);
-        record.format = "IR";
-        record.trainedSampleRate = network->expectedSampleRate();
-        record.channels = network->numOutputChannels();
-
-        // -18 dB at 48 kHz, scaled so that the level does not depend on the response's rate.
-        const double rate = record.trainedSampleRate > 0.0 ? record.trainedSampleRate : 48000.0;
-        const auto gain = static_cast<float>(std::pow(10.0, -0.9) * 48000.0 / rate);
-        return LoadResult::success(std::make_unique<GaldrisNam>(std::move(network), std::move(record), gain));
+        detail::noteModelFileRead();
+        const auto wav = std::make_shared<const neural::WavData>(neural::readWav(path));
+        return firstBuild([wav, name = fileName(file), buildCabinet] { return buildCabinet(*wav, name); });
     }
     catch (const std::exception& error)
     {
@@ -338,35 +384,36 @@ double measureLoudness(Model& model)
     return 20.0 * std::log10(std::max(rms, 1e-12));
 }
 
-namespace detail
+LoadResult ModelSource::make(std::shared_ptr<const ModelSource> source)
 {
-void checkLstmWeights(const json& config, std::size_t count)
-{
-    const std::string where = "LSTM config";
-    const std::int64_t layers = neural::namconfig::integer(config, "num_layers", where);
-    const std::int64_t inputs = neural::namconfig::integer(config, "input_size", where);
-    const std::int64_t hidden = neural::namconfig::integer(config, "hidden_size", where);
-    const std::int64_t outputs =
-        config.is_object() && config.contains("out_channels") ? neural::namconfig::integer(config, "out_channels", where) : 1;
-
-    if (layers < 1 || inputs < 1 || hidden < 1 || outputs < 1 || hidden > 4096 || layers > 64)
-        throw std::runtime_error("Weight mismatch: LSTM config out of range");
-
-    // 128-bit, so that no input or output size overflows the sum.
-    __int128 expected = 0;
-    for (std::int64_t layer = 0; layer < layers; ++layer)
-    {
-        const __int128 in = layer == 0 ? inputs : hidden;
-        expected += static_cast<__int128>(hidden) * (4 * (in + hidden) + 6);
-    }
-    expected += static_cast<__int128>(hidden + 1) * outputs;
-    if (expected > std::numeric_limits<std::int64_t>::max())
-        throw std::runtime_error("Weight mismatch: LSTM config out of range");
-    if (expected != static_cast<__int128>(count))
-        throw std::runtime_error("Weight mismatch: LSTM expects " + std::to_string(static_cast<std::int64_t>(expected))
-                                 + " weights, file has " + std::to_string(count));
+    auto result = source->build();
+    if (result.ok())
+        result.model->keepSource(std::move(source));
+    return result;
 }
 
+std::unique_ptr<Model> Model::copy() const
+{
+    if (source == nullptr)
+        return nullptr;
+    try
+    {
+        auto result = ModelSource::make(source);
+        if (!result.ok())
+            return nullptr;
+        // The loudness this one measured, rather than a second measurement.
+        if (info().loudnessMeasured)
+            result.model->setLoudness(info().loudnessDb);
+        return std::move(result.model);
+    }
+    catch (...)
+    {
+        return nullptr;
+    }
+}
+
+namespace detail
+{
 double parseRateText(std::string_view text)
 {
     std::size_t start = 0;

@@ -3,14 +3,29 @@
 #include "galdris/models/AidaModel.h"
 #include "galdris/models/LoadResult.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace galdris
 {
+// A model file read and parsed once: every build makes a new, independent model from the parsed
+// document, so the copies other chains play need no second read. Immutable, so models on any
+// thread may share it.
+class ModelSource
+{
+public:
+    using Build = std::function<LoadResult()>;
+    explicit ModelSource(Build builder) : build(std::move(builder)) {}
+
+    // A new model (no loudness step), carrying this source for its own copies.
+    static LoadResult make(std::shared_ptr<const ModelSource> source);
+
+private:
+    Build build;
+};
+
 // Turns a capture, model or cabinet file into a playable model, measuring (once per file
 // version per process) the loudness of a capture whose file gives none. Any thread; blocks for
 // reading, building and, on a cache miss, one measurement. Never throws.
@@ -34,10 +49,6 @@ double measureLoudness(Model& model);
 
 namespace detail
 {
-// Weight count check of an "LSTM" config before it is built; throws std::runtime_error with
-// "Weight mismatch: ..." texts.
-void checkLstmWeights(const nlohmann::json& config, std::size_t count);
-
 // A "samplerate" written as text: a decimal number read from its start after leading blanks
 // (locale-free, a leading "+" allowed, trailing text ignored). -1 when the text does not begin
 // with a number or the number is out of range, infinite or NaN.

@@ -1,10 +1,13 @@
 #include "galdris/GaldrisProcessor.h"
+#include "galdris/models/LoadFile.h"
 #include "galdris/models/LoadResult.h"
 #include "galdris/SlotNotice.h"
 #include "tests/galdris/GaldrisBlockTestSupport.h"
 #include "tests/galdris/ModelTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -25,6 +28,61 @@ juce::File cabinet(const std::string& name = "cabinet.wav")
 
 const galdris::Model* amp(const galdris::ChainState& chain) { return chain.amp.current.load(); }
 const galdris::Model* cab(const galdris::ChainState& chain) { return chain.cabinet.current.load(); }
+
+TEST(Slot, ALoadReadsItsFileOnceAndTheOtherChainsPlayCopiesOfWhatItParsed)
+{
+    const struct
+    {
+        const char* what;
+        int slot;
+        std::function<juce::File()> file;
+    } cases[] = {
+        { "NAM capture into slot 0", 0, [] { return capture("once.nam"); } },
+        { "AIDA-X capture into slot 0", 0,
+          [] { return fileOf(model_files::writeJson("once.json", model_files::denseAida(0.5f))); } },
+        { "cabinet into slot 1", 1, [] { return cabinet("once.wav"); } },
+        { "second amp into slot 2", 2, [] { return capture("second.nam"); } },
+    };
+    for (const auto& c : cases)
+    {
+        BlockRig rig;
+        auto& p = *rig.processor;
+        rig.prepare(44100.0, 128);
+        // The first player's other slots are loaded too: their copies must not be read again either.
+        if (c.slot != 0)
+        {
+            ASSERT_TRUE(p.loadSlotFile(0, capture("beside.nam")));
+        }
+        if (c.slot != 1)
+        {
+            ASSERT_TRUE(p.loadSlotFile(1, cabinet("beside.wav")));
+        }
+        const auto file = c.file();
+
+        const auto before = galdris::detail::modelFileReads();
+        ASSERT_TRUE(p.loadSlotFile(c.slot, file)) << c.what;
+        EXPECT_EQ(galdris::detail::modelFileReads() - before, 1) << c.what;
+
+        const auto* played = c.slot == 1 ? cab(p.engine.first) : c.slot == 0 ? amp(p.engine.first) : amp(p.engine.second);
+        const auto* copied = c.slot == 1 ? cab(p.engine.second) : c.slot == 0 ? amp(p.engine.second) : amp(p.engine.third);
+        ASSERT_NE(copied, nullptr) << c.what;
+        EXPECT_NE(copied, played) << c.what << ": a copy of its own";
+        EXPECT_EQ(copied->info().name, played->info().name) << c.what;
+        EXPECT_EQ(copied->info().hasLoudness, played->info().hasLoudness) << c.what;
+        EXPECT_EQ(copied->info().loudnessDb, played->info().loudnessDb) << c.what;
+        EXPECT_EQ(copied->info().loudnessMeasured, played->info().loudnessMeasured) << c.what;
+
+        // Emptying the second amp refills the second chain from slots 0 and 1, still without a read.
+        if (c.slot == 2)
+        {
+            const auto refill = galdris::detail::modelFileReads();
+            p.clearSlot(2);
+            EXPECT_NE(amp(p.engine.second), nullptr);
+            EXPECT_NE(cab(p.engine.second), nullptr);
+            EXPECT_EQ(galdris::detail::modelFileReads(), refill);
+        }
+    }
+}
 
 TEST(Slot, AFileOfTheWrongKindOrAMissingFileIsRefusedAndTheSlotKeepsPlaying)
 {

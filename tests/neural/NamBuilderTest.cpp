@@ -1,9 +1,13 @@
 #include "neural/NamBuilder.h"
+#include "neural/NamErrors.h"
+#include "neural/NamLstm.h"
 #include "tests/neural/NamTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <string>
 
 namespace
@@ -34,6 +38,37 @@ std::string buildError(const std::string& architecture, const json& config, std:
     catch (const std::runtime_error& error)
     {
         return error.what();
+    }
+}
+
+// How a caller tells the error apart: by its type alone.
+enum class Kind
+{
+    none,
+    mismatch,
+    unsupported,
+    other,
+};
+
+Kind buildErrorKind(const std::string& architecture, const json& config, std::size_t count,
+                    const std::string& version = "0.5.4")
+{
+    try
+    {
+        (void) build(architecture, config, count, version);
+        return Kind::none;
+    }
+    catch (const neural::NamWeightMismatch&)
+    {
+        return Kind::mismatch;
+    }
+    catch (const neural::NamUnsupported&)
+    {
+        return Kind::unsupported;
+    }
+    catch (const std::runtime_error&)
+    {
+        return Kind::other;
     }
 }
 
@@ -161,6 +196,7 @@ TEST(NamBuilder, InconsistentWaveNetConfigsAreRefusedBeforeAnyWeightIsRead)
             EXPECT_NE(error, "") << c.what;
             EXPECT_NE(error, "<none>") << c.what;
             EXPECT_EQ(isWeightMismatch(error), c.damaged) << c.what << ": " << error;
+            EXPECT_EQ(buildErrorKind("WaveNet", config, count) == Kind::mismatch, c.damaged) << c.what;
         }
     }
 }
@@ -246,6 +282,79 @@ TEST(NamBuilder, LstmsOtherThanMonoAreRefusedButNotAsDamaged)
         const auto error = buildError("LSTM", config, count);
         EXPECT_NE(error, "") << config;
         EXPECT_FALSE(isWeightMismatch(error)) << error;
+        EXPECT_EQ(buildErrorKind("LSTM", config, count), Kind::unsupported) << error;
+    }
+}
+
+TEST(NamBuilder, EachRefusalHasTheTypeItsTextNames)
+{
+    const json lstm{{"num_layers", 1}, {"input_size", 1}, {"hidden_size", 16}};
+    const json wavenet = fixtureJson("standard")["config"];
+    json activation = wavenet;
+    activation["layers"][0]["activation"] = "Swish42";
+    json head = wavenet;
+    head["head"] = {{"channels", 2}};
+    const struct
+    {
+        const char* architecture;
+        json config;
+        std::size_t count;
+        const char* version;
+        Kind kind;
+    } cases[] = {
+        {"LSTM", lstm, 1201, "0.5.4", Kind::none},
+        {"LSTM", lstm, 1200, "0.5.4", Kind::mismatch},
+        {"LSTM", {{"num_layers", 1}, {"input_size", 1}, {"hidden_size", 5000}}, 1, "0.5.4", Kind::mismatch},
+        {"WaveNet", wavenet, 13801, "0.5.4", Kind::mismatch},
+        {"WaveNet", activation, 13802, "0.5.4", Kind::unsupported},
+        {"WaveNet", head, 13802, "0.5.4", Kind::unsupported},
+        {"LSTM", lstm, 1201, "0.6.0", Kind::unsupported},
+        {"LSTM", {{"num_layers", 1}, {"hidden_size", 16}}, 1201, "0.5.4", Kind::other},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(buildErrorKind(c.architecture, c.config, c.count, c.version), c.kind)
+            << c.architecture << " " << c.config << ": " << buildError(c.architecture, c.config, c.count, c.version);
+}
+
+TEST(NamLstmShape, CountsItsWeightsInCheckedSixtyFourBitArithmetic)
+{
+    constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+    // hidden 1 takes 4 × inputs + 12 weights: the widest input that still fits, and one more.
+    constexpr std::int64_t widest = (max - 12) / 4;
+    const struct
+    {
+        std::int64_t layers, inputs, hidden, outputs;
+        std::int64_t count; // -1: out of range
+    } cases[] = {
+        {1, 1, 16, 1, 1201},
+        {2, 1, 8, 1, 8 * (4 * 9 + 6) + 8 * (4 * 16 + 6) + 9},
+        {1, 3, 4, 2, 4 * (4 * 7 + 6) + 5 * 2},
+        {64, 1, 4096, 1, std::int64_t{4096} * (4 * 4097 + 6) + std::int64_t{63} * 4096 * (4 * 8192 + 6) + 4097},
+        {1, widest, 1, 1, 4 * widest + 12},
+        {1, widest + 1, 1, 1, -1},
+        {1, max, 1, 1, -1},
+        {1, 1, 1, max, -1},
+    };
+    for (const auto& c : cases)
+    {
+        const json config{{"num_layers", c.layers}, {"input_size", c.inputs}, {"hidden_size", c.hidden},
+                          {"out_channels", c.outputs}};
+        const auto shape = neural::NamLstmShape::read(config);
+        if (c.count >= 0)
+        {
+            EXPECT_EQ(shape.weightCount(), c.count) << config;
+            EXPECT_NO_THROW(shape.checkWeights(static_cast<std::size_t>(c.count))) << config;
+            continue;
+        }
+        try
+        {
+            (void) shape.weightCount();
+            ADD_FAILURE() << config << " counted";
+        }
+        catch (const neural::NamWeightMismatch& error)
+        {
+            EXPECT_STREQ(error.what(), "Weight mismatch: LSTM config out of range") << config;
+        }
     }
 }
 

@@ -103,6 +103,7 @@ TEST(NamDocument, AWeightThatIsNoFloatIsAWeightStreamError)
         catch (const std::runtime_error& error)
         {
             EXPECT_NE(std::string(error.what()).find("weight stream"), std::string::npos) << error.what();
+            EXPECT_NE(dynamic_cast<const neural::NamDamagedStream*>(&error), nullptr) << error.what();
         }
     }
     // The largest float and integers far beyond int32 are fine.

@@ -196,7 +196,7 @@ TEST(AidaModel, ImpulseThroughResampledIdentityPeaksAtDesignLatency)
     for (std::size_t i = 0; i < out.size(); ++i)
         if (std::abs(out[i]) > std::abs(out[peak]))
             peak = i;
-    EXPECT_NEAR(static_cast<double>(peak), static_cast<double>(at + static_cast<std::size_t>(latency)), 1.0);
+    EXPECT_EQ(peak, at + static_cast<std::size_t>(latency)) << "the design latency is exact for these rates";
 }
 
 TEST(AidaModel, SilenceOffsetSettlesOrRunsTheFullSecond)

@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -155,6 +157,22 @@ std::vector<FileCase> fileCases()
         {"LSTM with a vast input size",
          [] { return writeJson("lstmwide.nam", model_files::lstmNam(1, 2000000000, 16, 1)); }, 3, message::namDamaged,
          "Weight mismatch: LSTM expects"},
+        {"LSTM whose weight count passes 64 bits",
+         [] {
+             auto document = model_files::lstmNam(1, 1, 16, 1);
+             document["config"]["input_size"] = std::numeric_limits<std::int64_t>::max();
+             return writeJson("lstmvast.nam", document);
+         },
+         3, message::namDamaged, "Weight mismatch: LSTM config out of range"},
+        {"LSTM of two inputs with the wrong count",
+         [] { return writeJson("lstmstereo.nam", model_files::lstmNam(1, 2, 16, 1201)); }, 3, message::namDamaged,
+         "Weight mismatch: LSTM expects 1265 weights, file has 1201"},
+        {"LSTM of two inputs with its count", [] { return writeJson("lstmstereo2.nam", model_files::lstmNam(1, 2, 16, 1265)); },
+         4, message::namUnsupported, "this build plays mono LSTMs"},
+        // Sorted by the error's kind, not by words of the file that its text repeats.
+        {"version named like a damage",
+         [nam] { return writeJson("named.nam", withChange(nam, [](auto& d) { d["version"] = "Weight mismatch"; })); }, 4,
+         message::namUnsupported, "Unsupported NAM version \"Weight mismatch\""},
         {"unknown architecture",
          [nam] { return writeJson("new.nam", withChange(nam, [](auto& d) { d["architecture"] = "Transformer"; })); }, 3,
          message::namNoNetwork},
