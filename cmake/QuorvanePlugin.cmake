@@ -23,7 +23,7 @@ juce_add_plugin(Quorvane
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
-set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/dsp galdris/models galdris/library galdris_ui
+set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/dsp galdris/models galdris/library galdris_ui t3k tovrel
     platform)
 set(QUORVANE_JUCE_SOURCES)
 foreach(folder IN LISTS QUORVANE_JUCE_FOLDERS)

@@ -144,9 +144,9 @@ LoadResult detail::loadAidaText(const std::string& text, const AidaHeader& heade
     try
     {
         const double rate = header.sampleRate;
-        if (rate > 0.0 && !(rate >= 8000.0 && rate <= 384000.0))
+        if (rate > 0.0 && !detail::isPlayableRate(rate))
             return LoadResult::failure(LoadResult::unsupported, loadMessage::aidaUnbuildable,
-                                       "sample rate " + juce::String(rate) + " Hz is outside 8000-384000 Hz");
+                                       detail::unplayableRateDetail(rate));
 
         const auto document = std::make_shared<const nlohmann::json>(detail::parseJsonPrefix(text));
         return ModelSource::make(std::make_shared<const ModelSource>(

@@ -31,14 +31,6 @@ using json = nlohmann::json;
 
 std::atomic<std::int64_t> measurementCount{0};
 
-// Rates outside this span are not a capture's rate but a damaged or hostile file.
-bool isPlayableRate(double rate) { return rate >= 8000.0 && rate <= 384000.0; }
-
-juce::String rateDetail(double rate)
-{
-    return "sample rate " + juce::String(rate) + " Hz is outside 8000-384000 Hz";
-}
-
 juce::String utf8(const std::string& text) { return juce::String::fromUTF8(text.data(), static_cast<int>(text.size())); }
 
 juce::String fileName(const fs::path& file)
@@ -118,8 +110,8 @@ LoadResult buildNam(const neural::NamDocument& document, const juce::String& nam
     const auto& weights = document.weights();
 
     const double rate = document.expectedSampleRate();
-    if (rate > 0.0 && !isPlayableRate(rate))
-        return LoadResult::failure(LoadResult::unsupported, loadMessage::namUnsupported, rateDetail(rate));
+    if (rate > 0.0 && !detail::isPlayableRate(rate))
+        return LoadResult::failure(LoadResult::unsupported, loadMessage::namUnsupported, detail::unplayableRateDetail(rate));
 
     // Checked before the build, so that a non-mono LSTM with the wrong count is damaged.
     if (architecture == "LSTM")
@@ -347,8 +339,8 @@ LoadResult loadCabinetWav(const fs::path& file)
         // The header first: a recording is refused before its samples are read.
         const auto path = file.string();
         const auto header = neural::readWavInfo(path);
-        if (header.sampleRate > 0.0 && !isPlayableRate(header.sampleRate))
-            return LoadResult::failure(LoadResult::damaged, loadMessage::cabinetUnreadable, rateDetail(header.sampleRate));
+        if (header.sampleRate > 0.0 && !detail::isPlayableRate(header.sampleRate))
+            return LoadResult::failure(LoadResult::damaged, loadMessage::cabinetUnreadable, detail::unplayableRateDetail(header.sampleRate));
         if (header.sampleRate > 0.0)
         {
             const double seconds = static_cast<double>(header.frames) / header.sampleRate;
@@ -436,5 +428,13 @@ double parseRateText(std::string_view text)
 }
 
 std::int64_t loudnessMeasurements() { return measurementCount.load(std::memory_order_relaxed); }
+
+// Rates outside this span are not a capture's rate but a damaged or hostile file.
+bool isPlayableRate(double rate) { return rate >= 8000.0 && rate <= 384000.0; }
+
+juce::String unplayableRateDetail(double rate)
+{
+    return "sample rate " + juce::String(rate) + " Hz is outside 8000-384000 Hz";
+}
 } // namespace detail
 } // namespace galdris

@@ -56,5 +56,9 @@ double parseRateText(std::string_view text);
 
 // How many loudness measurements the loudness step has made in this process.
 std::int64_t loudnessMeasurements();
+
+// The rates a capture, model or cabinet may declare, and the detail text of one outside them.
+bool isPlayableRate(double rate);
+juce::String unplayableRateDetail(double rate);
 } // namespace detail
 } // namespace galdris
