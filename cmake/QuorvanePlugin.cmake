@@ -52,7 +52,11 @@ target_compile_definitions(Quorvane PUBLIC
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_USE_XRANDR=1
-    JUCE_USE_XINERAMA=1)
+    JUCE_USE_XINERAMA=1
+    # JACK beside ALSA; JUCE opens libjack at run time, so only its header is needed to build.
+    JUCE_JACK=1
+    # The standalone program's application, window and holder are ours (standalone/).
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 
 target_link_libraries(Quorvane
     PRIVATE
