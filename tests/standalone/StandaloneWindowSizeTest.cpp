@@ -28,7 +28,9 @@ TEST(StandaloneWindowSize, FirstWindowFitsTheUserAreaAtTheEditorsShape)
         EXPECT_EQ(fitted.getWidth(), c.width) << c.userArea.toString();
         EXPECT_EQ(fitted.getHeight(), c.height) << c.userArea.toString();
         if (c.width < 1280 && c.height > 550)
+        {
             EXPECT_NEAR(static_cast<double>(fitted.getWidth()) / fitted.getHeight(), 1.6, 0.003);
+        }
     }
 }
 } // namespace
