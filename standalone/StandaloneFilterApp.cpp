@@ -37,6 +37,9 @@ void StandaloneFilterApp::initialise(const String&)
 
 void StandaloneFilterApp::shutdown()
 {
+    // Also when the program is stopped from outside (Ctrl-C), the board comes back as it was left.
+    if (mainWindow != nullptr)
+        mainWindow->pluginHolder->savePluginState();
     mainWindow = nullptr;
     appProperties.saveIfNeeded();
 }

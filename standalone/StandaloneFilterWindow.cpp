@@ -169,9 +169,9 @@ StandaloneFilterWindow::StandaloneFilterWindow(const String& title, Colour backg
 
     pluginHolder = std::make_unique<StandalonePluginHolder>(settingsToUse, takeOwnershipOfSettings);
 
-    if (auto* editor = getAudioProcessor()->getActiveEditor(); editor == nullptr || editor->isResizable())
-        setResizable(true, false);
     updateContent();
+    if (auto* editor = getAudioProcessor()->getActiveEditor())
+        setResizable(editor->isResizable(), false);
     fitFirstWindowToScreen();
 }
 

@@ -194,3 +194,55 @@ TEST_F(AudioGuardRecovery, QuietOrFlatInputAndAudioSwitchedOffCountNothing)
     EXPECT_EQ(GuardAccess::reopens(*guard), 0);
 }
 } // namespace
+
+namespace
+{
+using namespace quorvane_test;
+
+class AudioGuardVanishing : public GuardFixture
+{
+protected:
+    void SetUp() override
+    {
+        GuardFixture::SetUp();
+        startGuard();
+        openFake();
+        deliver(3);
+        tick();
+    }
+};
+
+TEST_F(AudioGuardVanishing, ASilentlyVanishedDeviceIsRetriedUntilItComesBack)
+{
+    control.vanished = true; // pulled out, and the driver says nothing
+    tick(3);
+    auto lines = messages();
+    EXPECT_EQ(countStartingWith(lines, "STALL: no audio callback for 1500 ms"), 1);
+    EXPECT_EQ(firstStartingWith(lines, "REOPEN FAILED"),
+              "REOPEN FAILED after stall [GuardTest]: No such device: Fake; next try in 3000 ms");
+
+    tick(6);
+    EXPECT_EQ(messages().back().rfind("REOPEN FAILED after retry [GuardTest]: No such device: Fake; next try in 6000 ms", 0),
+              0u)
+        << messages().back();
+
+    control.vanished = false;
+    tick(12);
+    EXPECT_EQ(countStartingWith(messages(), "SETUP (reopened after stall, on retry): type=GuardTest output=\"Fake\""), 1);
+    EXPECT_NE(currentFake(manager), nullptr);
+}
+
+TEST_F(AudioGuardVanishing, ADeviceTheDriverReportsGoneIsLeftToTheManager)
+{
+    control.vanished = true;
+    fakeType->announceListChange();
+    pumpMessages(20);
+    ASSERT_EQ(manager.getCurrentAudioDevice(), nullptr) << "the manager closed it";
+    tick(100);
+
+    const auto lines = messages();
+    EXPECT_EQ(countStartingWith(lines, "STALL"), 0);
+    EXPECT_EQ(countStartingWith(lines, "REOPEN"), 0);
+    EXPECT_TRUE(juce::String(lines.back()).endsWith("| actual no device")) << lines.back();
+}
+} // namespace
