@@ -24,7 +24,7 @@ juce_add_plugin(Quorvane
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/dsp galdris/models galdris/library galdris_ui t3k tovrel
-    platform)
+    platform standalone)
 set(QUORVANE_JUCE_SOURCES)
 foreach(folder IN LISTS QUORVANE_JUCE_FOLDERS)
     file(GLOB folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
@@ -52,7 +52,11 @@ target_compile_definitions(Quorvane PUBLIC
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_USE_XRANDR=1
-    JUCE_USE_XINERAMA=1)
+    JUCE_USE_XINERAMA=1
+    # JACK beside ALSA; JUCE opens libjack at run time, so only its header is needed to build.
+    JUCE_JACK=1
+    # The standalone program's application, window and holder are ours (standalone/).
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
 
 target_link_libraries(Quorvane
     PRIVATE

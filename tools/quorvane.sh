@@ -9,7 +9,7 @@ jobs=${QUORVANE_JOBS:-$(nproc)}
 
 packages=(
     build-essential cmake ninja-build pkg-config git
-    juce-modules-source libasound2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
+    juce-modules-source libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
     libpng-dev libjpeg-dev zlib1g-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
     libxcursor-dev libxcomposite-dev
     libeigen3-dev nlohmann-json3-dev libfftw3-dev
@@ -17,9 +17,12 @@ packages=(
     xvfb xauth
 )
 
-install_missing() {
+# Only the tests need these: a JACK server of their own, and xwininfo to see the program's window.
+test_packages=(jackd2 x11-utils)
+
+install_missing() { # packages...
     local missing=()
-    for package in "${packages[@]}"; do
+    for package in "$@"; do
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
             || missing+=("$package")
     done
@@ -67,7 +70,7 @@ run_main_tests() {
 # engine, board, amp-capture, platform, job and TONE3000 transport suites (with the tools they
 # run), and ThreadSanitizer over every test that starts threads (labelled "thread" where it is
 # registered).
-asan_suites="harness_tests neural_tests engines_tests board_tests galdris_tests platform_tests tovrel_tests t3k_tests"
+asan_suites="harness_tests neural_tests engines_tests board_tests galdris_tests platform_tests tovrel_tests t3k_tests standalone_tests"
 
 suites_label() { # "a b c" -> ^(a|b|c)$
     echo "^($(echo "$1" | tr ' ' '|'))\$"
@@ -91,7 +94,7 @@ run_tsan_tests() {
 }
 
 run_program() {
-    install_missing
+    install_missing "${packages[@]}"
     timed "build" build_program
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         echo "Quorvane needs a display to open its window, and none is set (DISPLAY is empty)."
@@ -102,7 +105,7 @@ run_program() {
 }
 
 run_tests() {
-    install_missing
+    install_missing "${packages[@]}" "${test_packages[@]}"
     timed "build" build_all
     timed "tests" run_main_tests
     timed "address sanitizer build" build_sanitized "$build-asan" address "$asan_suites"
