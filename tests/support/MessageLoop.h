@@ -21,4 +21,19 @@ bool pumpUntil(Condition condition, int capMs = 5000)
     }
     return true;
 }
+
+// The same wait for any thread, without running the message loop (which only the message
+// thread may run): sleeps in short steps until the condition holds or capMs have passed.
+template <typename Condition>
+bool sleepUntil(Condition condition, int capMs = 5000)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(capMs);
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        juce::Thread::sleep(2);
+    }
+    return true;
+}
 } // namespace quorvane_test

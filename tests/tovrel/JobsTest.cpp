@@ -1,5 +1,7 @@
 #include "tovrel/Jobs.h"
 
+#include "tests/support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,16 +10,7 @@
 
 namespace
 {
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    for (int waited = 0; ! condition(); waited += 2)
-    {
-        if (waited >= timeoutMs)
-            return false;
-        juce::Thread::sleep(2);
-    }
-    return true;
-}
+using quorvane_test::sleepUntil;
 
 TEST(Jobs, TwoJobsRunAtOnceOnNamedThreadsAndFinishedOnesAreReapedConcurrent)
 {
@@ -33,19 +26,19 @@ TEST(Jobs, TwoJobsRunAtOnceOnNamedThreadsAndFinishedOnesAreReapedConcurrent)
             }
             // A latch: neither job returns before the other has started, so they overlap.
             ++arrived;
-            waitFor([&] { return arrived.load() == 2; }, 5000);
+            sleepUntil([&] { return arrived.load() == 2; }, 5000);
             ++finished;
         });
 
-    ASSERT_TRUE(waitFor([&] { return finished.load() == 2; }, 5000));
+    ASSERT_TRUE(sleepUntil([&] { return finished.load() == 2; }, 5000));
     EXPECT_EQ(names, juce::StringArray("tovrel job", "tovrel job"));
 
-    ASSERT_TRUE(waitFor([] { return tovrel::Jobs::listedJobsForTesting() == 2; }, 100));
+    ASSERT_TRUE(sleepUntil([] { return tovrel::Jobs::listedJobsForTesting() == 2; }, 100));
     juce::Thread::sleep(200); // both threads past their finished flag
     std::atomic<bool> third { false };
     tovrel::Jobs::run([&] { third = true; });
     EXPECT_EQ(tovrel::Jobs::listedJobsForTesting(), 1);
-    EXPECT_TRUE(waitFor([&] { return third.load(); }, 5000));
+    EXPECT_TRUE(sleepUntil([&] { return third.load(); }, 5000));
 }
 
 TEST(Jobs, OutsideAJobTheStopCallsDoNothing)
@@ -70,7 +63,7 @@ TEST(Jobs, WhenNoThreadStartsTheFunctionRunsOnTheCallerWithNoLockHeld)
     });
 
     EXPECT_EQ(ranOn, caller);
-    EXPECT_TRUE(waitFor([&] { return nestedRan.load(); }, 5000));
+    EXPECT_TRUE(sleepUntil([&] { return nestedRan.load(); }, 5000));
 }
 
 TEST(Jobs, AThrowingJobEndsSilently)
@@ -81,7 +74,7 @@ TEST(Jobs, AThrowingJobEndsSilently)
 
     std::atomic<bool> later { false };
     tovrel::Jobs::run([&] { later = true; });
-    EXPECT_TRUE(waitFor([&] { return later.load(); }, 5000));
+    EXPECT_TRUE(sleepUntil([&] { return later.load(); }, 5000));
 }
 
 TEST(Jobs, ShutDownRunsTheStopHandlerOfABlockedJobAndJoinsItConcurrent)
@@ -116,7 +109,7 @@ TEST(Jobs, ShutDownWaitsForAJobWithoutStopHandlerConcurrent)
         juce::Thread::sleep(300);
         returned = true;
     });
-    ASSERT_TRUE(waitFor([&] { return started.load(); }, 5000));
+    ASSERT_TRUE(sleepUntil([&] { return started.load(); }, 5000));
 
     juce::DeletedAtShutdown::deleteAll();
     EXPECT_TRUE(returned.load());
@@ -124,7 +117,7 @@ TEST(Jobs, ShutDownWaitsForAJobWithoutStopHandlerConcurrent)
     // A submission after shut-down makes a new runner.
     std::atomic<bool> again { false };
     tovrel::Jobs::run([&] { again = true; });
-    EXPECT_TRUE(waitFor([&] { return again.load(); }, 5000));
+    EXPECT_TRUE(sleepUntil([&] { return again.load(); }, 5000));
     EXPECT_EQ(tovrel::Jobs::listedJobsForTesting(), 1);
     juce::DeletedAtShutdown::deleteAll();
 }

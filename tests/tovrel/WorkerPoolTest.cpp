@@ -1,5 +1,7 @@
 #include "tovrel/WorkerPool.h"
 
+#include "tests/support/MessageLoop.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,16 +9,7 @@
 
 namespace
 {
-bool waitFor(const std::function<bool()>& condition, int timeoutMs)
-{
-    for (int waited = 0; ! condition(); waited += 2)
-    {
-        if (waited >= timeoutMs)
-            return false;
-        juce::Thread::sleep(2);
-    }
-    return true;
-}
+using quorvane_test::sleepUntil;
 
 TEST(WorkerPool, RunsJobsInOrderOnItsNamedThreadsNoMoreThanItHasConcurrent)
 {
@@ -112,7 +105,7 @@ TEST(WorkerPool, TheDestructorJoinsAJobThatIgnoresStopConcurrent)
             juce::Thread::sleep(300);
             returned = true;
         });
-        ASSERT_TRUE(waitFor([&] { return started.load(); }, 5000));
+        ASSERT_TRUE(sleepUntil([&] { return started.load(); }, 5000));
     }
     EXPECT_TRUE(handlerRan.load());
     EXPECT_TRUE(returned.load());
