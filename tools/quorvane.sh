@@ -15,6 +15,7 @@ packages=(
     libeigen3-dev nlohmann-json3-dev libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    fonts-dejavu-core fonts-dejavu-extra
 )
 
 install_missing() {
@@ -62,10 +63,11 @@ run_main_tests() {
 }
 
 # The suites that guard memory and threads, again under the sanitizers: AddressSanitizer with
-# UndefinedBehaviorSanitizer over the runtime, engine, board and amp-capture suites, and
-# ThreadSanitizer over the tests that race threads on purpose (named ...Stress or ...Concurrent).
-asan_suites="harness_tests neural_tests engines_tests board_tests galdris_tests"
-tsan_suites="neural_tests board_tests galdris_tests"
+# UndefinedBehaviorSanitizer over the runtime, engine, board, board editor and amp-capture suites,
+# and ThreadSanitizer over the tests that race threads on purpose (named ...Stress or ...Concurrent).
+# Both run under a virtual display, as the board editor's tests open one.
+asan_suites="harness_tests neural_tests engines_tests board_tests board_ui_tests galdris_tests"
+tsan_suites="neural_tests board_tests board_ui_tests galdris_tests"
 
 suites_label() { # "a b c" -> ^(a|b|c)$
     echo "^($(echo "$1" | tr ' ' '|'))\$"
@@ -79,13 +81,13 @@ build_sanitized() { # folder, sanitizer, suites
 
 run_asan_tests() {
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure --timeout 900 \
+        xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure --timeout 900 \
         -L "$(suites_label "$asan_suites")"
 }
 
 run_tsan_tests() {
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp" \
-        ctest --test-dir "$build-tsan" -j "$jobs" --output-on-failure --timeout 900 \
+        xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build-tsan" -j "$jobs" --output-on-failure --timeout 900 \
         -L "$(suites_label "$tsan_suites")" -R 'Stress|Concurrent'
 }
 
