@@ -53,6 +53,9 @@ set(QUORVANE_RESOURCE_FILES
 list(TRANSFORM QUORVANE_RESOURCE_FILES PREPEND ${PROJECT_SOURCE_DIR}/)
 juce_add_binary_data(QuorvaneResources NAMESPACE quorvane_resources HEADER_NAME QuorvaneResources.h
     SOURCES ${QUORVANE_RESOURCE_FILES})
+# JUCE's step depends only on its list of names; a redrawn picture must be embedded again too.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_QuorvaneResources/JuceLibraryCode/BinaryData1.cpp
+    APPEND DEPENDS ${QUORVANE_RESOURCE_FILES})
 
 set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/library galdris/t3k galdris_ui platform
     t3k tovrel standalone)
