@@ -252,16 +252,37 @@ juce::Image drawPedal(const EngineSpec& spec)
         }
     }
 
-    juce::Graphics g(image);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const auto ink = spec.lightFace ? bottom.withAlpha(0.13f) : light.withAlpha(0.16f);
-    drawMotif(g, spec.id, ink, w, h);
+    juce::Image motif(juce::Image::ARGB, width, height, true);
+    {
+        juce::Graphics layer(motif);
+        drawMotif(layer, spec.id, spec.lightFace ? bottom.withAlpha(0.2f) : light.withAlpha(0.24f), w, h);
+    }
+    {
+        // The motif is fullest at the sides and faint where the tile letters and places its
+        // knobs, plate and footswitch, so nothing it draws has to fight the pattern.
+        juce::Image::BitmapData face(image, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData layer(motif, juce::Image::BitmapData::readOnly);
+        const auto band = [](float y, float from, float to) {
+            return juce::jlimit(0.0f, 1.0f, std::min(y - from, to - y) / 16.0f + 0.5f);
+        };
+        for (int y = 0; y < height; ++y)
+        {
+            const float fy = static_cast<float>(y);
+            const float text = std::max({ band(fy, 24.0f, 165.0f), band(fy, 405.0f, 445.0f), band(fy, 960.0f, 1015.0f) });
+            for (int x = 0; x < width; ++x)
+            {
+                const auto stroke = layer.getPixelColour(x, y);
+                if (stroke.getAlpha() == 0)
+                    continue;
+                const float side = juce::jlimit(0.0f, 1.0f, (std::abs(static_cast<float>(x) - w / 2.0f) - 110.0f) / 150.0f);
+                const float weight = (0.3f + 0.7f * side) * (1.0f - 0.75f * text);
+                face.setPixelColour(x, y, face.getPixelColour(x, y).interpolatedWith(stroke.withAlpha(1.0f), stroke.getFloatAlpha() * weight));
+            }
+        }
+    }
 
-    // Keep the knob row and the plate calm: a soft wash of the base over them.
-    g.setColour(c1.withAlpha(0.25f));
-    g.fillRoundedRectangle(60.0f, 230.0f, w - 120.0f, 210.0f, 60.0f);
-    g.setColour(c1.withAlpha(0.15f));
-    g.fillRoundedRectangle(40.0f, 440.0f, w - 80.0f, 420.0f, 60.0f);
+    juce::Graphics g(image);
 
     // Vignette towards the edges, and a highlight across the top.
     g.setGradientFill(juce::ColourGradient(juce::Colours::transparentBlack, w / 2, h * 0.45f, juce::Colours::black.withAlpha(0.38f), 0.0f, -h * 0.1f, true));
