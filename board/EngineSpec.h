@@ -14,6 +14,7 @@ struct EngineSpec
     std::array<float, 3> defaults;
     std::array<std::uint32_t, 4> colours; // mid, darker, darkest, light (ARGB)
     const char* blurb;
+    bool lightFace; // the pedal's picture is light, so the tile letters it in dark ink
 };
 
 inline constexpr int kNumEngines = 8;

@@ -1,21 +1,301 @@
 #include "board_ui/BoardEditor.h"
 
 #include "board/BoardProcessor.h"
+#include "board_ui/BoardHooks.h"
+#include "board_ui/BoardStrings.h"
+#include "board_ui/Fonts.h"
+#include "board_ui/Palette.h"
+#include "board_ui/Resources.h"
+#include "board_ui/SnapshotPng.h"
 
-BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
-    : juce::AudioProcessorEditor(boardProcessor), board(boardProcessor)
+#include <cmath>
+#include <iostream>
+
+namespace
 {
+namespace palette = board::palette;
+using board::fonts::Kind;
+
+constexpr int kSnapshotDelayMs = 1500;
+constexpr int kSlowViewDelayMs = 900; // views that settle (the amp face, the tuner) wait this long
+constexpr float kSnapshotScale = 2.0f;
+constexpr int kSnapshotStreamBuffer = 16384;
+
+// Writes the picture as "<folder>/<fileName>" through a temporary sibling, so a failed write
+// leaves no file. Returns false when the folder is not an absolute, existing, writable folder
+// or the write fails.
+bool writePicture(const juce::Image& image, const juce::String& folder, const juce::String& fileName)
+{
+    if (! juce::File::isAbsolutePath(folder))
+        return false;
+    const juce::File directory(folder);
+    if (! directory.isDirectory())
+        return false;
+
+    const auto target = directory.getChildFile(fileName);
+    if (target.exists() && ! target.deleteFile())
+        return false;
+
+    juce::TemporaryFile temporary(target);
+    {
+        juce::FileOutputStream stream(temporary.getFile(), kSnapshotStreamBuffer);
+        if (! stream.openedOk() || ! board::writeSnapshotPng(image, stream))
+            return false;
+        stream.flush();
+        if (stream.getStatus().failed())
+            return false;
+    } // closed before the rename
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+juce::String picturePath(const juce::String& folder, const juce::String& fileName)
+{
+    if (juce::File::isAbsolutePath(folder))
+        return juce::File(folder).getChildFile(fileName).getFullPathName();
+    return folder + "/" + fileName;
+}
+} // namespace
+
+BoardEditor::BoardEditor(BoardProcessor& boardProcessor) : juce::AudioProcessorEditor(boardProcessor), board(boardProcessor)
+{
+    const auto hooks = BoardHooks::fromEnvironment();
+
+    corkImage = board::resourceImage("cork-dark-landscape.png");
+
+    // The host may resize; JUCE's corner grip sits bottom right (hidden in full screen).
     setResizable(true, true);
     setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
-    if (auto* limits = getConstrainer())
-        limits->setFixedAspectRatio(static_cast<double>(kDefaultWidth) / kDefaultHeight);
+    if (auto* sizeRules = getConstrainer())
+        sizeRules->setFixedAspectRatio(static_cast<double>(kDefaultWidth) / kDefaultHeight);
     setSize(kDefaultWidth, kDefaultHeight);
+
+    std::shared_ptr<juce::MemoryBlock> savedState;
+    if (hooks.snapshot && ! hooks.persist)
+    {
+        savedState = std::make_shared<juce::MemoryBlock>();
+        board.getStateInformation(*savedState);
+    }
+
+    if (hooks.snapshot)
+        startSnapshotRun(std::move(savedState), hooks.snapshotFolder);
+}
+
+BoardEditor::~BoardEditor() = default;
+
+juce::Rectangle<int> BoardEditor::toEditor(juce::Rectangle<float> design) const
+{
+    return { juce::roundToInt(design.getX() * scale + offsetX), juce::roundToInt(design.getY() * scale + offsetY),
+             juce::roundToInt(design.getWidth() * scale), juce::roundToInt(design.getHeight() * scale) };
+}
+
+juce::Rectangle<float> BoardEditor::tileBounds(int slot)
+{
+    const int column = slot % 4, row = slot / 4;
+    return { static_cast<float>(column * 220 + 154), static_cast<float>(row * 288 + 66), 152.0f, 270.0f };
+}
+
+int BoardEditor::tileIndexAt(juce::Point<int> point) const
+{
+    const auto x = static_cast<float>(point.x), y = static_cast<float>(point.y);
+    for (int slot = 0; slot < kSlots; ++slot)
+    {
+        // The tile grown by 34 units left and right and 9 above and below: the boxes meet.
+        const auto box = tileBounds(slot).expanded(34.0f, 9.0f);
+        const float left = box.getX() * scale + offsetX, top = box.getY() * scale + offsetY;
+        if (left <= x && x < left + box.getWidth() * scale && top <= y && y < top + box.getHeight() * scale)
+            return slot;
+    }
+    return -1;
+}
+
+std::array<int, BoardEditor::kSlots> BoardEditor::slotKinds(const std::array<std::optional<float>, kSlots>& positionValues)
+{
+    std::array<int, kSlots> kinds {};
+    for (int slot = 0; slot < kSlots; ++slot)
+    {
+        // The top row runs left to right, the bottom row back right to left: a U-shaped chain.
+        const int position = slot < 4 ? slot : 11 - slot;
+        const auto& value = positionValues[static_cast<size_t>(position)];
+        int kind = position;
+        if (value.has_value() && std::isfinite(*value))
+            kind = static_cast<int>(std::trunc(juce::jlimit(0.0f, 7.0f, *value)));
+        kinds[static_cast<size_t>(slot)] = kind;
+    }
+    return kinds;
+}
+
+void BoardEditor::layoutTiles()
+{
+    std::array<std::optional<float>, kSlots> values;
+    for (int position = 0; position < kSlots; ++position)
+        if (auto* raw = board.parameters.getRawParameterValue("pos" + juce::String(position)))
+            values[static_cast<size_t>(position)] = raw->load();
+    slotKind = slotKinds(values);
+}
+
+void BoardEditor::resized()
+{
+    const auto width = static_cast<float>(getWidth()), height = static_cast<float>(getHeight());
+    scale = std::min(height / kDesignHeight, width / kDesignWidth);
+    offsetX = (width - kDesignWidth * scale) / 2.0f;
+    offsetY = (height - kDesignHeight * scale) / 2.0f;
+    layoutTiles();
 }
 
 void BoardEditor::paint(juce::Graphics& g)
 {
-    g.fillAll(juce::Colour(0xFF1B1A17));
-    g.setColour(juce::Colour(0xFFE8E2D0));
-    g.setFont(juce::Font(static_cast<float>(getHeight()) * 0.05f, juce::Font::bold));
-    g.drawText(board.getName().toUpperCase(), getLocalBounds(), juce::Justification::centred);
+    const auto width = static_cast<float>(getWidth()), height = static_cast<float>(getHeight());
+    juce::ColourGradient background(juce::Colour(palette::backgroundTop), width / 2, 0.0f, juce::Colour(palette::backgroundBottom), width / 2, height, false);
+    background.addColour(0.6, juce::Colour(palette::backgroundMiddle));
+    g.setGradientFill(background);
+    g.fillAll();
+
+    juce::Graphics::ScopedSaveState designSpace(g);
+    g.addTransform(juce::AffineTransform::scale(scale).translated(offsetX, offsetY));
+    paintBoard(g);
+    paintSignalFlow(g);
+}
+
+void BoardEditor::paintBoard(juce::Graphics& g)
+{
+    const juce::Rectangle<float> panel(28.0f, 8.0f, 1064.0f, 684.0f);
+    constexpr float corner = 22.0f;
+
+    g.setColour(juce::Colour(palette::boardShadow));
+    g.fillRoundedRectangle(panel.translated(0.0f, 10.0f), corner);
+
+    {
+        juce::Graphics::ScopedSaveState clip(g);
+        juce::Path outline;
+        outline.addRoundedRectangle(panel, corner);
+        g.reduceClipRegion(outline);
+        if (corkImage.isValid())
+        {
+            g.setOpacity(1.0f); // images take the current colour's alpha: the shadow's would dim the cork
+            g.drawImage(corkImage, panel, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+        }
+        else
+        {
+            g.setColour(juce::Colour(palette::corkFallback));
+            g.fillRect(panel);
+        }
+        g.setColour(juce::Colour(palette::corkVeil));
+        g.fillRect(panel);
+    }
+
+    g.setColour(juce::Colour(palette::boardBorder));
+    g.drawRoundedRectangle(panel, corner, 2.0f);
+
+    const auto makerFont = board::fonts::standard(Kind::serif, 21.0f);
+    const auto productFont = board::fonts::standard(Kind::sans, 10.0f);
+    const juce::String maker(board::strings::maker), product(board::strings::product);
+    const float w1 = makerFont.getStringWidthFloat(maker), w2 = productFont.getStringWidthFloat(product);
+    const float x = 560.0f - (w1 + 35.0f + 15.0f + w2) / 2.0f;
+
+    g.setGradientFill(juce::ColourGradient(juce::Colour(palette::emblemLight), x, 25.0f, juce::Colour(palette::emblemDark), x + 24.0f, 47.0f, false));
+    g.drawEllipse(x + 2.0f, 26.0f, 20.0f, 20.0f, 3.4f);
+    g.setColour(juce::Colour(palette::makerInk));
+    g.setFont(makerFont);
+    g.drawText(maker, juce::Rectangle<float>(x + 35.0f, 22.0f, w1, 28.0f), juce::Justification::centredLeft, false);
+    g.setColour(juce::Colour(palette::productInk));
+    g.setFont(productFont);
+    g.drawText(product, juce::Rectangle<float>(x + 35.0f + w1 + 15.0f, 24.0f, w2, 24.0f), juce::Justification::centredLeft, false);
+
+    if (dropSlot >= 0 && dropSlot < kSlots)
+    {
+        const int column = dropSlot % 4, row = dropSlot / 4;
+        g.setColour(juce::Colour(palette::dropOutline));
+        g.drawRoundedRectangle(static_cast<float>(column * 220 + 149), static_cast<float>(row * 288 + 61), 162.0f, 280.0f, 10.0f, 3.0f);
+    }
+}
+
+void BoardEditor::paintSignalFlow(juce::Graphics& g)
+{
+    for (const float x : { 340.0f, 560.0f, 780.0f })
+    {
+        drawFlowArrow(g, x, 201.0f, Direction::right);
+        drawFlowArrow(g, x, 489.0f, Direction::left);
+    }
+    drawFlowArrow(g, 890.0f, 345.0f, Direction::down);
+    drawJack(g, 72.0f, 201.0f, board::strings::jackIn);
+    drawFlowArrow(g, 116.0f, 201.0f, Direction::right);
+    drawFlowArrow(g, 131.0f, 384.8364f, Direction::left);
+    drawFlowArrow(g, 72.0f, 423.2f, Direction::down);
+    drawJack(g, 72.0f, 489.0f, board::strings::jackOut);
+}
+
+void BoardEditor::drawFlowArrow(juce::Graphics& g, float x, float y, Direction direction)
+{
+    juce::Path arrow;
+    switch (direction)
+    {
+        case Direction::right: arrow.addTriangle(x - 6.6f, y - 11.0f, x - 6.6f, y + 11.0f, x + 8.8f, y); break;
+        case Direction::left: arrow.addTriangle(x + 6.6f, y - 11.0f, x + 6.6f, y + 11.0f, x - 8.8f, y); break;
+        case Direction::down: arrow.addTriangle(x - 11.0f, y - 6.6f, x + 11.0f, y - 6.6f, x, y + 8.8f); break;
+    }
+    // Engraved: a light copy just below, the dark arrow in place.
+    g.setColour(juce::Colour(palette::arrowHighlight));
+    g.fillPath(arrow, juce::AffineTransform::translation(0.0f, 1.6f));
+    g.setColour(juce::Colour(palette::arrowInk));
+    g.fillPath(arrow);
+}
+
+void BoardEditor::drawJack(juce::Graphics& g, float x, float y, const juce::String& label)
+{
+    g.setColour(juce::Colour(palette::jackShadow));
+    g.fillEllipse(x - 15.0f, y - 12.0f, 30.0f, 30.0f);
+
+    juce::ColourGradient metal(juce::Colour(palette::jackLight), x - 6.0f, y - 9.0f, juce::Colour(palette::jackDark), x + 7.5f, y + 15.0f, true);
+    metal.addColour(0.55, juce::Colour(palette::jackMiddle));
+    g.setGradientFill(metal);
+    g.fillEllipse(x - 15.0f, y - 15.0f, 30.0f, 30.0f);
+    g.setColour(juce::Colour(palette::jackHole));
+    g.drawEllipse(x - 15.0f, y - 15.0f, 30.0f, 30.0f, 2.0f);
+    g.fillEllipse(x - 6.3f, y - 6.3f, 12.6f, 12.6f);
+
+    g.setColour(juce::Colour(palette::jackLabel));
+    g.setFont(board::fonts::standard(Kind::sans, 9.0f, juce::Font::bold));
+    g.drawText(label, juce::Rectangle<float>(x - 40.0f, y + 18.0f, 80.0f, 14.0f), juce::Justification::centred, false);
+}
+
+void BoardEditor::startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState, const juce::String& folder)
+{
+    SnapshotRequest request;
+    request.editor = this;
+    request.folder = folder;
+    request.savedState = std::move(savedState);
+    // Only a safe pointer travels: an editor closed before the delay ends cancels the run.
+    juce::Timer::callAfterDelay(kSnapshotDelayMs, [request] {
+        if (auto* editor = request.editor.getComponent())
+            editor->takeSnapshot(request);
+    });
+}
+
+void BoardEditor::takeSnapshot(const SnapshotRequest& request)
+{
+    const juce::String fileName = request.coachShown ? kCoachSnapshotFile : kBoardSnapshotFile;
+    const int delay = (request.focusOnAmp || request.tuner) ? kSlowViewDelayMs : 0;
+    juce::Timer::callAfterDelay(delay, [request, fileName] {
+        if (auto* editor = request.editor.getComponent())
+            editor->writeSnapshot(request, fileName);
+    });
+}
+
+void BoardEditor::writeSnapshot(const SnapshotRequest& request, const juce::String& fileName)
+{
+    const auto image = createComponentSnapshot(getLocalBounds(), true, kSnapshotScale);
+    const bool written = writePicture(image, request.folder, fileName);
+    if (! written)
+        std::cerr << kSnapshotWriteFailed << picturePath(request.folder, fileName) << std::endl;
+
+    if (request.savedState != nullptr && request.savedState->getSize() > 0)
+        board.setStateInformation(request.savedState->getData(), static_cast<int>(request.savedState->getSize()));
+
+    // Only the standalone program has an application object to quit; a plug-in stays open.
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+    {
+        if (! written)
+            application->setApplicationReturnValue(1);
+        application->systemRequestedQuit();
+    }
 }

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "board/EngineSpec.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <optional>
 
 class BoardProcessor;
 
-// The board's editor window: 1280 x 800 at a fixed 1.6 aspect, resizable between 880 x 550 and
-// 2016 x 1260. It reads and writes the board only on the message thread.
+// The board's editor window: the cork board in a 1120 x 700 design space, scaled into a
+// fixed 1.6 aspect window (1280 x 800, resizable between 880 x 550 and 2016 x 1260).
+// Message thread only; it paints in paint() and never touches the audio thread's state.
 class BoardEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -15,11 +22,73 @@ public:
     static constexpr int kMinHeight = 550;
     static constexpr int kMaxWidth = 2016;
     static constexpr int kMaxHeight = 1260;
+    static constexpr float kDesignWidth = 1120.0f;
+    static constexpr float kDesignHeight = 700.0f;
+    static constexpr int kSlots = 8;
+
+    // What a snapshot run carries from the constructor to the picture.
+    struct SnapshotRequest
+    {
+        juce::Component::SafePointer<BoardEditor> editor;
+        juce::String folder;
+        int focusKind = -1;
+        bool focusOnAmp = false;
+        bool tuner = false;
+        bool coachShown = false;
+        std::shared_ptr<juce::MemoryBlock> savedState; // null when the state is not restored
+    };
 
     explicit BoardEditor(BoardProcessor& boardProcessor);
+    ~BoardEditor() override;
 
     void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    float getScale() const { return scale; }
+    float getOffsetX() const { return offsetX; }
+    float getOffsetY() const { return offsetY; }
+
+    // A design rectangle in editor pixels, each of the four values rounded.
+    juce::Rectangle<int> toEditor(juce::Rectangle<float> design) const;
+    // Slot s's tile rectangle in design units.
+    static juce::Rectangle<float> tileBounds(int slot);
+    // The grid slot whose drop box holds the point (editor pixels), or -1.
+    int tileIndexAt(juce::Point<int> point) const;
+
+    // The pedal kind each slot shows, from the raw values of the eight position parameters
+    // (a missing one shows its own position's pedal; others are truncated and clamped).
+    static std::array<int, kSlots> slotKinds(const std::array<std::optional<float>, kSlots>& positionValues);
+    // Re-reads the chain order from the processor and places the tiles by it.
+    void layoutTiles();
+    int kindInSlot(int slot) const { return slotKind[static_cast<size_t>(juce::jlimit(0, kSlots - 1, slot))]; }
+
+    int getDropSlot() const { return dropSlot; }
+    const juce::Image& getCorkImage() const { return corkImage; }
+
+    // The screenshot run: the view is chosen, then the picture written and the state put back.
+    void takeSnapshot(const SnapshotRequest& request);
+    void writeSnapshot(const SnapshotRequest& request, const juce::String& fileName);
 
 private:
+    void paintBoard(juce::Graphics& g);
+    void paintSignalFlow(juce::Graphics& g);
+    enum class Direction
+    {
+        right,
+        left,
+        down
+    };
+    static void drawFlowArrow(juce::Graphics& g, float x, float y, Direction direction);
+    static void drawJack(juce::Graphics& g, float x, float y, const juce::String& label);
+    void startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState, const juce::String& folder);
+
     BoardProcessor& board;
+    float scale = 1.0f;
+    float offsetX = 0.0f;
+    float offsetY = 0.0f;
+    juce::Image corkImage;
+    int dropSlot = -1;
+    std::array<int, kSlots> slotKind { 0, 1, 2, 3, 7, 6, 5, 4 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BoardEditor)
 };

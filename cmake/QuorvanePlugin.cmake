@@ -23,6 +23,40 @@ juce_add_plugin(Quorvane
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# The pictures and the notices text, compiled in table order (the lookups' lists follow it).
+# They are drawn by tools/artgen and committed; the build only embeds them.
+set(QUORVANE_RESOURCE_FILES
+    resources/ravolt.png
+    resources/dorne.png
+    resources/lumiska.png
+    resources/tolva.png
+    resources/nisk.png
+    resources/fremola.png
+    resources/quen.png
+    resources/selm.png
+    resources/cork-dark-landscape.png
+    resources/knob.png
+    resources/foot.png
+    resources/nail_0.png
+    resources/nail_1.png
+    resources/nail_2.png
+    resources/nail_3.png
+    resources/plate_selm.png
+    resources/plate_dorne.png
+    resources/plate_quen.png
+    resources/plate_tolva.png
+    resources/plate_fremola.png
+    resources/plate_ravolt.png
+    resources/plate_nisk.png
+    resources/plate_lumiska.png
+    resources/ACKNOWLEDGEMENTS.txt)
+list(TRANSFORM QUORVANE_RESOURCE_FILES PREPEND ${PROJECT_SOURCE_DIR}/)
+juce_add_binary_data(QuorvaneResources NAMESPACE quorvane_resources HEADER_NAME QuorvaneResources.h
+    SOURCES ${QUORVANE_RESOURCE_FILES})
+# JUCE's step depends only on its list of names; a redrawn picture must be embedded again too.
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_QuorvaneResources/JuceLibraryCode/BinaryData1.cpp
+    APPEND DEPENDS ${QUORVANE_RESOURCE_FILES})
+
 set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/dsp galdris/models galdris/library galdris_ui t3k tovrel
     platform standalone)
 set(QUORVANE_JUCE_SOURCES)
@@ -60,6 +94,7 @@ target_compile_definitions(Quorvane PUBLIC
 
 target_link_libraries(Quorvane
     PRIVATE
+        QuorvaneResources
         juce::juce_audio_utils
         juce::juce_audio_processors
         juce::juce_audio_formats

@@ -15,6 +15,7 @@ packages=(
     libeigen3-dev nlohmann-json3-dev libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
+    fonts-dejavu-core fonts-dejavu-extra
 )
 
 # Only the tests need these: a JACK server of their own, and xwininfo to see the program's window.
@@ -67,10 +68,11 @@ run_main_tests() {
 
 # The suites that guard memory and threads, again under the sanitizers, in trees that keep their
 # asserts and line information: AddressSanitizer with UndefinedBehaviorSanitizer over the runtime,
-# engine, board, amp-capture, platform, job and TONE3000 transport suites (with the tools they
-# run), and ThreadSanitizer over every test that starts threads (labelled "thread" where it is
-# registered).
-asan_suites="harness_tests neural_tests engines_tests board_tests galdris_tests platform_tests tovrel_tests t3k_tests standalone_tests"
+# engine, board, board editor, amp-capture, platform, job, TONE3000 transport and standalone
+# suites (with the tools they run), and ThreadSanitizer over every test that starts threads
+# (labelled "thread" where it is registered). Both run under a virtual display, as the editor's
+# and the program's tests open windows.
+asan_suites="harness_tests neural_tests engines_tests board_tests board_ui_tests galdris_tests platform_tests tovrel_tests t3k_tests standalone_tests"
 
 suites_label() { # "a b c" -> ^(a|b|c)$
     echo "^($(echo "$1" | tr ' ' '|'))\$"
@@ -84,12 +86,13 @@ build_sanitized() { # folder, sanitizer, targets
 
 run_asan_tests() {
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure --timeout 900 \
+        xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir "$build-asan" -j "$jobs" --output-on-failure --timeout 900 \
         -L "$(suites_label "$asan_suites")"
 }
 
 run_tsan_tests() {
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$here/tests/tsan.supp" \
+        xvfb-run -a -s "-screen 0 1920x1080x24" \
         ctest --test-dir "$build-tsan" -j "$jobs" --output-on-failure --timeout 900 -L '^thread$'
 }
 

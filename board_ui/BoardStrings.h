@@ -1,0 +1,10 @@
+#pragma once
+
+// The texts the board editor draws.
+namespace board::strings
+{
+inline constexpr const char* maker = "T O V R E L";
+inline constexpr const char* product = "Q U O R V A N E";
+inline constexpr const char* jackIn = "IN";
+inline constexpr const char* jackOut = "OUT";
+} // namespace board::strings

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "board/TuningPreset.h"
+
+#include <juce_core/juce_core.h>
+
+// Every non-ASCII text the board draws, decoded from UTF-8 in one place (a plain literal
+// would be read as Latin-1 by juce::String).
+namespace board::glyphs
+{
+inline juce::String flat() { return juce::String::fromUTF8("\xE2\x99\xAD"); }         // U+266D
+inline juce::String sharp() { return juce::String::fromUTF8("\xE2\x99\xAF"); }        // U+266F
+inline juce::String resetArrow() { return juce::String::fromUTF8("\xE2\x86\xBA"); }   // U+21BA
+inline juce::String backChevron() { return juce::String::fromUTF8("\xE2\x9D\xAE"); }  // U+276E
+inline juce::String times() { return juce::String::fromUTF8("\xC3\x97"); }            // U+00D7
+inline juce::String dropTriangle() { return juce::String::fromUTF8("\xE2\x96\xBE"); } // U+25BE
+inline juce::String enDash() { return juce::String::fromUTF8("\xE2\x80\x93"); }       // U+2013
+
+// The display name of a row of the tuning table ("E♭ Standard"); empty outside the table.
+inline juce::String tuningName(int row)
+{
+    if (row < 0 || row >= kNumTunings)
+        return {};
+    return juce::String::fromUTF8(kTunings[static_cast<size_t>(row)].name);
+}
+
+// True when the text holds a character that only the DejaVu faces carry of the installed ones.
+inline bool needsFallbackFace(const juce::String& text)
+{
+    for (const auto& glyph : { flat(), sharp(), resetArrow(), backChevron(), times(), dropTriangle(), enDash() })
+        if (text.contains(glyph))
+            return true;
+    return false;
+}
+} // namespace board::glyphs
