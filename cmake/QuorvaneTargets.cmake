@@ -16,11 +16,6 @@ endif()
 
 # Our own sources only: JUCE's modules and Debian's headers are included as system headers.
 set(QUORVANE_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wpedantic)
-if(QUORVANE_SANITIZE)
-    # GCC's instrumentation confuses its own flow analysis (it then flags std::function inside
-    # std::regex, for one); the plain build keeps the warning.
-    list(APPEND QUORVANE_WARNING_FLAGS -Wno-maybe-uninitialized)
-endif()
 if(QUORVANE_WERROR)
     list(APPEND QUORVANE_WARNING_FLAGS -Werror)
 endif()

@@ -78,8 +78,10 @@ suites_label() { # "a b c" -> ^(a|b|c)$
     echo "^($(echo "$1" | tr ' ' '|'))\$"
 }
 
+# Without -Werror: GCC's flow warnings misfire on instrumented code (buffer sizes, fences); the
+# main tree holds the same sources to the warnings.
 build_sanitized() { # folder, sanitizer, targets
-    configure "$1" RelWithDebInfo -DQUORVANE_BUILD_BENCH=OFF -DQUORVANE_SANITIZE="$2" -DQUORVANE_WERROR=ON
+    configure "$1" RelWithDebInfo -DQUORVANE_BUILD_BENCH=OFF -DQUORVANE_SANITIZE="$2" -DQUORVANE_WERROR=OFF
     # shellcheck disable=SC2086
     cmake --build "$1" -j "$jobs" --target $3
 }
