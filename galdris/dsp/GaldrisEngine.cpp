@@ -341,6 +341,25 @@ float GaldrisEngine::alignedDry(int i, int dA, int dryDelay, bool fixed) const n
     return wA >= 1.0f ? d1 : d0 + (d1 - d0) * wA;
 }
 
+const GaldrisEngine::Pan& GaldrisEngine::panFor(float blend, float spread) noexcept
+{
+    // The smoothers settle, so the angles are worked out again only when one of them moved.
+    if (blend != pan.blend || spread != pan.spread)
+    {
+        constexpr float halfPi = 1.5707964f;
+        const float thetaA = (0.5f - 0.5f * blend * spread) * halfPi;
+        const float thetaB = (0.5f + 0.5f * spread) * halfPi;
+        pan.blend = blend;
+        pan.spread = spread;
+        pan.cA = std::cos(thetaA);
+        pan.sA = std::sin(thetaA);
+        pan.cB = std::cos(thetaB);
+        pan.sB = std::sin(thetaB);
+        pan.cosDelta = pan.sA * pan.sB + pan.cA * pan.cB;
+    }
+    return pan;
+}
+
 float GaldrisEngine::alignmentFadeStep() noexcept
 {
     if (alignXfadeDelay > 0)
@@ -447,8 +466,6 @@ void GaldrisEngine::twoChainPath(float* outL, float* outR, int offset, int m, bo
     handRefOn = false;
     third.running = false;
 
-    // Two-chain output: the chains summed in the centre, scaled so that two equal chains
-    // are as loud as one. The stereo spread and the correlation law come with the full stage.
     const bool mono = monoOutput.load(std::memory_order_relaxed);
     const bool ownSecondAmp = secondAmpLoaded.load(std::memory_order_relaxed);
     const int dryDelay = std::clamp(dryAlignDelay.load(std::memory_order_relaxed), 0, kMaxDryAlignDelay);
@@ -456,38 +473,60 @@ void GaldrisEngine::twoChainPath(float* outL, float* outR, int offset, int m, bo
     for (int i = 0; i < m; ++i)
     {
         const float blend = smoothers.dualBlend.step(dualTarget);
-        smoothers.spread.step(spreadTarget);
+        const float spread = smoothers.spread.step(spreadTarget);
         const float levelB = smoothers.levelB.step(levelBTarget);
 
         ringA[static_cast<size_t>(ringPos)] = outA[static_cast<size_t>(i)];
         ringB[static_cast<size_t>(ringPos)] = outB[static_cast<size_t>(i)];
         ringDry[static_cast<size_t>(ringPos)] = dryMono[static_cast<size_t>(i)];
-        float a = ringA[static_cast<size_t>((ringPos - alignment.delayA) & kRingMask)];
-        float b = ringB[static_cast<size_t>((ringPos - alignment.delayB) & kRingMask)];
-        float dry = alignedDry(i, alignment.delayA, dryDelay, fixed);
-        if (alignXfade > 0)
+        const float a = ringA[static_cast<size_t>((ringPos - alignment.delayA) & kRingMask)];
+        const float b = ringB[static_cast<size_t>((ringPos - alignment.delayB) & kRingMask)];
+        const float dry = alignedDry(i, alignment.delayA, dryDelay, fixed);
+        const bool fading = alignXfade > 0;
+        float a2 = 0.0f, b2 = 0.0f, dry2 = 0.0f;
+        if (fading)
         {
-            const float f = alignmentFadeStep();
-            const float a2 = ringA[static_cast<size_t>((ringPos - previousAlignment.delayA) & kRingMask)];
-            const float b2 = ringB[static_cast<size_t>((ringPos - previousAlignment.delayB) & kRingMask)];
-            const float dry2 = alignedDry(i, previousAlignment.delayA, dryDelay, fixed);
-            a = a2 + (a - a2) * f;
-            b = b2 + (b - b2) * f;
-            dry = dry2 + (dry - dry2) * f;
+            a2 = ringA[static_cast<size_t>((ringPos - previousAlignment.delayA) & kRingMask)];
+            b2 = ringB[static_cast<size_t>((ringPos - previousAlignment.delayB) & kRingMask)];
+            dry2 = alignedDry(i, previousAlignment.delayA, dryDelay, fixed);
         }
         ringPos = (ringPos + 1) & kRingMask;
 
         const float g2 = blend * levelB;
         const float lm = ownSecondAmp ? levelGain(a, b, dry) : alignment.levelGain;
         lastLevelGain = lm;
+        const Pan& angles = panFor(blend, spread);
         const float mix = smoothers.mix.step(mixTarget);
         const float gain = smoothers.output.step(outputTarget);
-        const float wet = (a + b * alignment.chainGain * lm * g2) / (1.0f + g2);
-        float left = ((1.0f - mix) * dry + mix * wet) * gain;
-        float right = left;
+        const float pb = playersBlendBuf[static_cast<size_t>(i)];
+
+        // Equal power: the sum is scaled by how much the two chains add where they agree.
+        auto place = [&](float firstOut, float secondScaled, float rho0, float rhoT, float dryIn, float& left,
+                         float& right)
+        {
+            const float rho = std::clamp(rho0 + pb * (rhoT - rho0), 0.0f, 1.0f);
+            const float power = std::max(0.25f, 2.0f * rho * g2 * angles.cosDelta + g2 * g2 + 1.0f);
+            const float k = std::sqrt(2.0f / power);
+            left = (firstOut * angles.cA + secondScaled * angles.cB) * k;
+            right = mono ? left : (firstOut * angles.sA + secondScaled * angles.sB) * k;
+            left = (left * mix + dryIn * (1.0f - mix)) * gain;
+            right = (right * mix + dryIn * (1.0f - mix)) * gain;
+        };
+        float left = 0.0f, right = 0.0f;
+        place(a, b * alignment.chainGain * lm * g2, rhoZero, rhoTime, dry, left, right);
+        if (fading)
+        {
+            const float lm2 = adaptiveOld ? lm : previousAlignment.levelGain;
+            float left2 = 0.0f, right2 = 0.0f;
+            place(a2, b2 * previousAlignment.chainGain * lm2 * g2, previousRhoZero, previousRhoTime, dry2, left2,
+                  right2);
+            const float f = alignmentFadeStep();
+            left = left2 + (left - left2) * f;
+            right = right2 + (right - right2) * f;
+        }
         limit(left, right);
         outL[offset + i] = left;
-        outR[offset + i] = mono ? left : right;
+        outR[offset + i] = right;
     }
     if (dualTarget == 0.0f && smoothers.dualBlend.value <= kAudible)
         smoothers.dualBlend.value = 0.0f;

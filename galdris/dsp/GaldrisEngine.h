@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -163,6 +164,10 @@ public:
     };
     Smoothers smoothers;
     double limiterGain = 1.0;
+    // The second chain's level match; the end-of-block guard repairs it.
+    LevelMatch levelMatch;
+    // The level-match gain the last output sample used.
+    float lastLevelMatchGain() const noexcept { return lastLevelGain; }
 
 private:
     bool takeOverAlignment(int n, int pending, bool swapEndsInBlock) noexcept;
@@ -174,6 +179,14 @@ private:
                       float outputTarget) noexcept;
     // The dry sample aligned with the first chain's amp, read dA samples back.
     float alignedDry(int i, int dA, int dryDelay, bool fixed) const noexcept;
+    // Cosines and sines of the two chains' pan angles, for the last dual blend and spread.
+    struct Pan
+    {
+        float blend = std::numeric_limits<float>::quiet_NaN();
+        float spread = std::numeric_limits<float>::quiet_NaN();
+        float cA = 0.0f, sA = 0.0f, cB = 0.0f, sB = 0.0f, cosDelta = 0.0f;
+    };
+    const Pan& panFor(float blend, float spread) noexcept;
     // The cross-fade weight of the new alignment for this sample; steps the cross-fade.
     float alignmentFadeStep() noexcept;
     void limit(float& left, float& right) noexcept;
@@ -190,8 +203,8 @@ private:
     int ringPos = 0;
 
     PickupFilter pickupFilter;
-    LevelMatch levelMatch;
     bool warmInStarted = false;
+    Pan pan;
 
     std::vector<float> capture;
     std::int64_t captureWrite = 0;
