@@ -1,4 +1,6 @@
 #include "board/MixLawMigration.h"
+#include "tests/galdris/GaldrisBlockTestSupport.h"
+#include "tests/galdris/ModelTestFiles.h"
 #include "tests/support/BoardHarness.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,35 @@ TEST(BoardState, RoundTripRestoresEveryParameterPinsAndTheAmpPedal)
     for (auto* child : again->getChildWithTagNameIterator("GALDRIS"))
         galdrisChildren += child != nullptr ? 1 : 0;
     EXPECT_EQ(galdrisChildren, 1);
+}
+
+TEST(BoardState, AFreshBoardPlaysTheSavedCaptureAndCabinetWithTheSameLatency)
+{
+    const auto capture = model_files::writeJson("state44.nam", model_files::identityNam(44100.0));
+    const auto cabinet = model_files::writeWav("state44.wav", { { 1.0f, 0.5f } }, 44100.0);
+    auto fileOf = [](const std::filesystem::path& path) { return juce::File(juce::String(path.string())); };
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); };
+
+    quorvane_test::BoardHarness original(juce::AudioProcessor::wrapperType_VST3);
+    auto& pedal = *original.board->galdrisProcessor;
+    ASSERT_TRUE(pedal.loadSlotFile(0, fileOf(capture)));
+    ASSERT_TRUE(pedal.loadSlotFile(1, fileOf(cabinet)));
+    galdris_test::setPlain(pedal, "engaged", 1.0f);
+    original.prepare(48000.0, 256);
+    settle();
+    ASSERT_TRUE(pedal.isActive());
+    ASSERT_GT(original.board->getLatencySamples(), 0);
+    const auto state = stateOf(*original.board);
+
+    quorvane_test::BoardHarness fresh(juce::AudioProcessor::wrapperType_VST3);
+    fresh.prepare(48000.0, 256);
+    restore(*fresh.board, state);
+    settle();
+    const auto& restored = *fresh.board->galdrisProcessor;
+    EXPECT_TRUE(restored.isActive());
+    EXPECT_EQ(restored.slotPaths, pedal.slotPaths);
+    EXPECT_EQ(fresh.board->getLatencySamples(), original.board->getLatencySamples());
+    EXPECT_EQ(stateOf(*fresh.board), state);
 }
 
 TEST(BoardState, OlderStatesHalveTheSelmMixOnce)
