@@ -430,19 +430,6 @@ juce::AudioProcessorEditor* GaldrisProcessor::createEditor()
     return new galdris_ui::Face(*this, galdris_ui::Skin {});
 }
 
-void GaldrisProcessor::getStateInformation(juce::MemoryBlock& destination)
-{
-    destination = storedState;
-}
-
-void GaldrisProcessor::setStateInformation(const void* data, int sizeInBytes)
-{
-    if (data != nullptr && sizeInBytes > 0)
-        storedState.replaceAll(data, static_cast<size_t>(sizeInBytes));
-    else
-        storedState.reset();
-}
-
 GaldrisEngine::Params GaldrisProcessor::readParams() const
 {
     const auto& p = rawParams;

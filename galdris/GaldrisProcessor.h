@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace galdris
 {
@@ -66,8 +67,14 @@ public:
     void setCurrentProgram(int) override {}
     const juce::String getProgramName(int) override { return "Default"; }
     void changeProgramName(int, const juce::String&) override {}
+    // Any thread (a host may save from its own): the state tree in JUCE's XML container.
     void getStateInformation(juce::MemoryBlock& destination) override;
+    // Message thread; a block that is not a pedal state changes nothing.
     void setStateInformation(const void* data, int sizeInBytes) override;
+    // The parameter tree with what each slot plays and the current preset's name.
+    juce::ValueTree buildState();
+    // Message thread: parameters, slots (by library name, the path as fallback) and preset.
+    void applyState(const juce::ValueTree& tree);
     // Mono or stereo out; the input is the output's channel set or mono.
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
@@ -146,6 +153,8 @@ public:
     // delay (in samples), which override the plan's, then recomputes the latency. While it
     // stands in without a real capture, blocks pass through untouched.
     void setTestCapture(bool loaded, int latency, int dryPathDelay);
+    // Test seam: marks what the slot plays as a preview not kept yet.
+    void setSlotStateForTesting(int slot, SlotState state) { storeSlotState(slot, std::move(state)); }
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -158,6 +167,9 @@ public:
     // The chain or its switches changed and a new measurement is due.
     std::atomic<std::uint8_t> chainChanged { 0 };
 
+    // slotNames, slotPaths, slotStates and currentPreset are written on the message thread
+    // under stateMutex only (the store* helpers), so a state saved on another thread reads
+    // them whole; the message thread itself reads them without it.
     std::array<juce::String, 4> slotNames;  // library file name loaded in each slot
     std::array<juce::String, 4> slotPaths;  // full path loaded in each slot
     juce::String notice;                    // the pending user message for the face
@@ -184,6 +196,11 @@ private:
         return value != nullptr ? value->load(std::memory_order_relaxed) : 0.0f;
     }
     void dumpParameters(const juce::String& target) const;
+    // The guarded writers of the slot records and the preset name (message thread).
+    void storeSlot(int slot, juce::String path, juce::String name);
+    void storeSlotName(int slot, juce::String name);
+    void storeSlotState(int slot, SlotState state);
+    void storePreset(juce::String name);
     // Sets chainChanged and triggers the asynchronous update (measurement and latency).
     void flagChainChanged();
     // After a pause or a full bypass: the engine adopts models and alignments at once.
@@ -229,7 +246,9 @@ private:
     int measureGeneration = 0;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
-    juce::MemoryBlock storedState;
+    // Guards every write of the slot records and the preset name, and buildState's copy of
+    // them; never taken on the audio thread.
+    std::mutex stateMutex;
     std::atomic<bool> testCaptureLoaded { false };
     int testLatency = 0;
     int testDryDelay = 0;

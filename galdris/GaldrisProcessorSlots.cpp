@@ -26,6 +26,27 @@ std::unique_ptr<Model> prepareCopy(const Model& model, const ChainState& chain)
 }
 } // namespace
 
+void GaldrisProcessor::storeSlot(int slot, juce::String path, juce::String name)
+{
+    const std::lock_guard<std::mutex> lock(stateMutex);
+    slotPaths[static_cast<size_t>(slot)] = std::move(path);
+    slotNames[static_cast<size_t>(slot)] = std::move(name);
+}
+
+void GaldrisProcessor::storeSlotName(int slot, juce::String name)
+{
+    const std::lock_guard<std::mutex> lock(stateMutex);
+    slotNames[static_cast<size_t>(slot)] = std::move(name);
+}
+
+void GaldrisProcessor::storeSlotState(int slot, SlotState state)
+{
+    if (! validSlot(slot))
+        return;
+    const std::lock_guard<std::mutex> lock(stateMutex);
+    slotStates[static_cast<size_t>(slot)] = std::move(state);
+}
+
 void GaldrisProcessor::postNotice(juce::String text, int slot)
 {
     notice = std::move(text);
@@ -75,15 +96,14 @@ bool GaldrisProcessor::loadIntoSlot(const juce::File& file, int slot)
     auto secondInstance = slot >= 2 ? prepareCopy(*model, engine.second) : nullptr;
     setSlotModel(std::move(model), slot, std::move(secondInstance));
 
-    slotPaths[s] = path;
-    slotNames[s] = {};
+    storeSlot(slot, path, {});
 
-    auto& state = slotStates[s];
+    const auto& state = slotStates[s];
     if (state.previewPath.isNotEmpty() && state.previewPath != slotPaths[s])
     {
         const auto kept = previews.contains(pathOf(slotPaths[s])) ? pathOf(slotPaths[s]) : std::filesystem::path();
         previews.removeSlotFiles(slot, kept);
-        state = SlotState {};
+        storeSlotState(slot, {});
     }
     if (noticeSlot == slot)
         notice = {};
@@ -109,13 +129,11 @@ void GaldrisProcessor::setSlotModel(std::unique_ptr<Model> model, int slot, std:
     installModels(std::move(model), static_cast<Slot>(slot), std::move(secondModel));
     if (! empties)
         return;
-    const auto s = static_cast<size_t>(slot);
-    slotPaths[s] = {};
-    slotNames[s] = {};
-    if (slotStates[s].previewPath.isNotEmpty())
+    storeSlot(slot, {}, {});
+    if (slotStates[static_cast<size_t>(slot)].previewPath.isNotEmpty())
     {
         previews.clearSlot(slot);
-        slotStates[s] = SlotState {};
+        storeSlotState(slot, {});
     }
 }
 
@@ -164,7 +182,7 @@ bool GaldrisProcessor::loadFromLibraryByName(const juce::String& name, int slot)
     }
     const bool loaded = loadIntoSlot(juce::File(juce::String::fromUTF8(utf8FromPath(path).c_str())), slot);
     if (loaded)
-        slotNames[static_cast<size_t>(slot)] = name;
+        storeSlotName(slot, name);
     return loaded;
 }
 
@@ -222,7 +240,7 @@ void GaldrisProcessor::clearSlot(int slot)
     if (slot == 2)
     {
         // The second cabinet goes with the second amp.
-        slotPaths[3] = {};
+        storeSlot(3, {}, {});
         setSlotModel(nullptr, 3, nullptr);
     }
     commitSlot(slot);

@@ -18,5 +18,14 @@ inline juce::String notInLibrary(const juce::String& name)
 {
     return "\"" + name + "\" is not in the library";
 }
+
+// A restored slot that played a preview the user never kept.
+inline constexpr const char* findInTone3000 = "Find it in TONE3000.";
+inline juce::String previewNotKept(const juce::String& name)
+{
+    if (name.isEmpty())
+        return juce::String("A preview was not kept. ") + findInTone3000;
+    return "\"" + name + "\" was a preview, not kept. " + findInTone3000;
+}
 } // namespace slotNotice
 } // namespace galdris

@@ -1,4 +1,6 @@
 #include "board/MixLawMigration.h"
+#include "tests/galdris/GaldrisBlockTestSupport.h"
+#include "tests/galdris/ModelTestFiles.h"
 #include "tests/support/BoardHarness.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +42,18 @@ juce::MemoryBlock ampBytes(BoardProcessor& board)
     return bytes;
 }
 
+// Gives the amp-capture pedal a state of its own: a plain input level and a preset name.
+juce::MemoryBlock givePedalState(BoardProcessor& board, float input, const char* preset)
+{
+    auto& pedal = *board.galdrisProcessor;
+    auto* parameter = pedal.parameters.getParameter("input");
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(input));
+    auto tree = pedal.buildState();
+    tree.setProperty("preset", preset, nullptr);
+    pedal.applyState(tree);
+    return ampBytes(board);
+}
+
 // Plain values as the audio thread reads them (switches and positions snapped).
 std::vector<float> values(BoardProcessor& board)
 {
@@ -59,8 +73,7 @@ TEST(BoardState, RoundTripRestoresEveryParameterPinsAndTheAmpPedal)
         parameter->setValueNotifyingHost(uniform(random));
     for (int kind : { 0, 2, 7 })
         original->setPinned(kind, true);
-    const char amp[] = "amp-capture pedal state \x01\x02\x00\xff bytes";
-    original->galdrisProcessor->setStateInformation(amp, sizeof(amp));
+    const auto amp = givePedalState(*original, 0.3f, "Crunch");
 
     const auto state = stateOf(*original);
     auto xml = xmlOf(state);
@@ -73,7 +86,8 @@ TEST(BoardState, RoundTripRestoresEveryParameterPinsAndTheAmpPedal)
     auto restored = makeStandaloneBoard();
     restore(*restored, state);
     EXPECT_EQ(values(*restored), values(*original));
-    EXPECT_EQ(ampBytes(*restored), juce::MemoryBlock(amp, sizeof(amp)));
+    EXPECT_EQ(ampBytes(*restored), amp);
+    EXPECT_EQ(restored->galdrisProcessor->currentPreset, juce::String::fromUTF8("Crunch"));
     for (int kind = 0; kind < 8; ++kind)
         EXPECT_EQ(restored->isPinned(kind), kind == 0 || kind == 2 || kind == 7) << kind;
 
@@ -83,6 +97,35 @@ TEST(BoardState, RoundTripRestoresEveryParameterPinsAndTheAmpPedal)
     for (auto* child : again->getChildWithTagNameIterator("GALDRIS"))
         galdrisChildren += child != nullptr ? 1 : 0;
     EXPECT_EQ(galdrisChildren, 1);
+}
+
+TEST(BoardState, AFreshBoardPlaysTheSavedCaptureAndCabinetWithTheSameLatency)
+{
+    const auto capture = model_files::writeJson("state44.nam", model_files::identityNam(44100.0));
+    const auto cabinet = model_files::writeWav("state44.wav", { { 1.0f, 0.5f } }, 44100.0);
+    auto fileOf = [](const std::filesystem::path& path) { return juce::File(juce::String(path.string())); };
+    const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(50); };
+
+    quorvane_test::BoardHarness original(juce::AudioProcessor::wrapperType_VST3);
+    auto& pedal = *original.board->galdrisProcessor;
+    ASSERT_TRUE(pedal.loadSlotFile(0, fileOf(capture)));
+    ASSERT_TRUE(pedal.loadSlotFile(1, fileOf(cabinet)));
+    galdris_test::setPlain(pedal, "engaged", 1.0f);
+    original.prepare(48000.0, 256);
+    settle();
+    ASSERT_TRUE(pedal.isActive());
+    ASSERT_GT(original.board->getLatencySamples(), 0);
+    const auto state = stateOf(*original.board);
+
+    quorvane_test::BoardHarness fresh(juce::AudioProcessor::wrapperType_VST3);
+    fresh.prepare(48000.0, 256);
+    restore(*fresh.board, state);
+    settle();
+    const auto& restored = *fresh.board->galdrisProcessor;
+    EXPECT_TRUE(restored.isActive());
+    EXPECT_EQ(restored.slotPaths, pedal.slotPaths);
+    EXPECT_EQ(fresh.board->getLatencySamples(), original.board->getLatencySamples());
+    EXPECT_EQ(stateOf(*fresh.board), state);
 }
 
 TEST(BoardState, OlderStatesHalveTheSelmMixOnce)
@@ -132,8 +175,7 @@ TEST(BoardStateDamage, DamagedStatesNeverCorruptTheBoard)
     auto reference = makeStandaloneBoard();
     reference->parameters.getParameter("ravolt_k1")->setValueNotifyingHost(0.25f);
     reference->setPinned(4, true);
-    const char amp[] = "known amp state";
-    reference->galdrisProcessor->setStateInformation(amp, sizeof(amp));
+    const auto amp = givePedalState(*reference, 0.25f, "known");
     const auto good = stateOf(*reference);
     const auto goodXml = xmlOf(good);
 
@@ -189,8 +231,7 @@ TEST(BoardStateDamage, DamagedStatesNeverCorruptTheBoard)
     {
         auto board = makeStandaloneBoard();
         board->parameters.getParameter("master")->setValueNotifyingHost(0.5f);
-        const char before[] = "previous amp state";
-        board->galdrisProcessor->setStateInformation(before, sizeof(before));
+        const auto before = givePedalState(*board, 0.75f, "previous");
         const float masterBefore = board->parameters.getRawParameterValue("master")->load();
 
         restore(*board, c.make());
@@ -198,10 +239,10 @@ TEST(BoardStateDamage, DamagedStatesNeverCorruptTheBoard)
         const float drive = board->parameters.getRawParameterValue("ravolt_k1")->load();
         EXPECT_EQ(drive == 0.25f, c.boardRestored) << c.name;
         EXPECT_EQ(board->isPinned(4), c.boardRestored) << c.name;
-        EXPECT_EQ(ampBytes(*board) == juce::MemoryBlock(amp, sizeof(amp)), c.ampRestored) << c.name;
+        EXPECT_EQ(ampBytes(*board) == amp, c.ampRestored) << c.name;
         if (! c.ampRestored)
         {
-            EXPECT_EQ(ampBytes(*board), juce::MemoryBlock(before, sizeof(before))) << c.name << ": kept";
+            EXPECT_EQ(ampBytes(*board), before) << c.name << ": kept";
         }
 
         const float master = board->parameters.getRawParameterValue("master")->load();

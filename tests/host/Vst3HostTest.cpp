@@ -1,3 +1,6 @@
+#include "tests/support/TempHome.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -138,5 +141,114 @@ TEST_F(Vst3Host, StateSavedThroughTheHostRestoresTheParameters)
         const double tolerance = steps >= 2 && steps <= 100 ? 0.5 / (steps - 1) : 0.05 / 36.0 + 1e-6;
         EXPECT_NEAR(after[i]->getValue(), before[i]->getValue(), tolerance) << before[i]->getName(100);
     }
+}
+
+// The host keeps the plug-in's own block base-64 encoded in "IComponent", followed by the
+// wrapper's private data; the block itself is JUCE's XML container of the board's tree.
+juce::MemoryBlock componentBlockOf(const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock block;
+    auto head = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    if (head != nullptr && head->getChildByName("IComponent") != nullptr)
+        block.fromBase64Encoding(head->getChildByName("IComponent")->getAllSubText());
+    return block;
+}
+
+std::unique_ptr<juce::XmlElement> boardOf(const juce::MemoryBlock& hostState)
+{
+    const auto block = componentBlockOf(hostState);
+    return juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+}
+
+// The host state with the board's tree replaced and the wrapper's private data kept.
+juce::MemoryBlock withBoard(const juce::MemoryBlock& hostState, const juce::XmlElement& board)
+{
+    const auto old = componentBlockOf(hostState);
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary(board, component);
+    const auto textLength = static_cast<size_t>(static_cast<const juce::uint32*>(old.getData())[1]);
+    const size_t tail = 9 + textLength;
+    if (tail < old.getSize())
+        component.append(static_cast<const char*>(old.getData()) + tail, old.getSize() - tail);
+    auto head = juce::AudioProcessor::getXmlFromBinary(hostState.getData(), static_cast<int>(hostState.getSize()));
+    auto* entry = head->getChildByName("IComponent");
+    entry->deleteAllTextElements();
+    entry->addTextElement(component.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary(*head, result);
+    return result;
+}
+
+// The amp-capture pedal's own block inside a board's tree, as XML.
+std::unique_ptr<juce::XmlElement> pedalOf(const juce::XmlElement& board)
+{
+    juce::MemoryBlock block;
+    if (board.getChildByName("GALDRIS") == nullptr
+        || ! block.fromBase64Encoding(board.getChildByName("GALDRIS")->getStringAttribute("state")))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary(block.getData(), static_cast<int>(block.getSize()));
+}
+
+TEST_F(Vst3Host, AStateWithACaptureAndACabinetPlaysThemAgainAndReturnsTheSameSlots)
+{
+    const auto folder = juce::File(quorvane_test::temporaryHome()).getChildFile("host-captures");
+    folder.createDirectory();
+    const auto capture = folder.getChildFile("identity44.nam");
+    capture.replaceWithText(R"({"version":"0.5.4","architecture":"Linear","config":{"receptive_field":1,"bias":false},)"
+                            R"("weights":[1.0],"sample_rate":44100})");
+    const auto cabinet = folder.getChildFile("cabinet44.wav");
+    {
+        juce::AudioBuffer<float> response(1, 64);
+        response.clear();
+        response.setSample(0, 0, 0.5f);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(new juce::FileOutputStream(cabinet), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE(writer, nullptr);
+        writer->writeFromAudioSampleBuffer(response, 0, response.getNumSamples());
+    }
+
+    auto original = instantiate();
+    ASSERT_NE(original, nullptr);
+    original->setPlayConfigDetails(2, 2, 48000.0, 512);
+    original->prepareToPlay(48000.0, 512);
+    const int idleLatency = original->getLatencySamples();
+    juce::MemoryBlock state;
+    original->getStateInformation(state);
+
+    // The same board state with the pedal pointed at the two files.
+    auto board = boardOf(state);
+    ASSERT_NE(board, nullptr);
+    auto pedal = pedalOf(*board);
+    ASSERT_NE(pedal, nullptr);
+    pedal->setAttribute("ampPath", capture.getFullPathName());
+    pedal->setAttribute("cabPath", cabinet.getFullPathName());
+    for (auto* param : pedal->getChildWithTagNameIterator("PARAM"))
+        if (param->getStringAttribute("id") == "engaged")
+            param->setAttribute("value", 1.0);
+    juce::MemoryBlock pedalBlock;
+    juce::AudioProcessor::copyXmlToBinary(*pedal, pedalBlock);
+    board->getChildByName("GALDRIS")->setAttribute("state", pedalBlock.toBase64Encoding());
+    const auto playing = withBoard(state, *board);
+
+    auto restored = instantiate();
+    ASSERT_NE(restored, nullptr);
+    restored->setPlayConfigDetails(2, 2, 48000.0, 512);
+    restored->prepareToPlay(48000.0, 512);
+    restored->setStateInformation(playing.getData(), static_cast<int>(playing.getSize()));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    EXPECT_GT(restored->getLatencySamples(), idleLatency) << "both models run behind rate converters";
+
+    juce::MemoryBlock again;
+    restored->getStateInformation(again);
+    auto returnedBoard = boardOf(again);
+    ASSERT_NE(returnedBoard, nullptr);
+    auto returned = pedalOf(*returnedBoard);
+    ASSERT_NE(returned, nullptr);
+    EXPECT_EQ(returned->getStringAttribute("ampPath"), capture.getFullPathName());
+    EXPECT_EQ(returned->getStringAttribute("cabPath"), cabinet.getFullPathName());
+    EXPECT_EQ(returned->getStringAttribute("ampName"), "");
+    restored->releaseResources();
+    original->releaseResources();
 }
 } // namespace
