@@ -28,6 +28,10 @@ constexpr int lockWaitMs = 2000;
 // The whole text, truncating what was there; whether every byte was written.
 bool writeWhole(const fs::path& file, const std::string& text)
 {
+    // Opening a FIFO for writing would wait for a reader and freeze the calling thread.
+    if (const auto kind = platform::fileStatus(file).kind;
+        kind != platform::FileStatus::missing && kind != platform::FileStatus::regular)
+        return false;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out)
         return false;

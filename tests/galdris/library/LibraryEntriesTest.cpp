@@ -44,9 +44,11 @@ TEST(LibraryEntries, ListsOnlyTheFolderCapturesModelsAndCabinets)
     writeCabinet(folder, "Cab.wav");
     fs::create_symlink(writeCapture(elsewhere, "target.nam"), folder / "link.nam");
     fs::create_symlink(elsewhere / "gone.nam", folder / "dangling.nam");
+    writeCapture(folder, "piped.wav.nam");
+    ASSERT_EQ(::mkfifo((folder / "piped.wav.nam.json").c_str(), 0600), 0); // never read nor written
 
     const auto entries = libraryAt(folder).entries();
-    EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"amp.NAM", "Cab.wav", "Lead.json", "link.nam"}));
+    EXPECT_EQ(namesOf(entries), (std::vector<std::string>{"amp.NAM", "Cab.wav", "Lead.json", "link.nam", "piped.wav.nam"}));
     EXPECT_FALSE(fs::exists(folder / "notamodel.json.json")) << "a file that does not load gets no sidecar";
     EXPECT_FALSE(fs::exists(folder / "x.nam.json"));
     EXPECT_FALSE(fs::exists(folder / ".hidden.nam.json"));

@@ -197,6 +197,10 @@ TEST_F(LibraryIndex, AFailedWriteLeavesTheIndexAsItWas)
     EXPECT_FALSE(library.markLoaded("amp.nam"));
     EXPECT_EQ(readText(library.indexPath()), before);
     fs::remove(folder / ".library.json.tmp");
+    ASSERT_EQ(::mkfifo((folder / ".library.json.tmp").c_str(), 0600), 0); // must not wait for a reader
+    EXPECT_FALSE(library.markLoaded("amp.nam"));
+    EXPECT_EQ(readText(library.indexPath()), before);
+    fs::remove(folder / ".library.json.tmp");
 
     // A Linux file name that is not UTF-8 cannot go into JSON text.
     const std::string latin1 = "Gr\xfcne.nam";
