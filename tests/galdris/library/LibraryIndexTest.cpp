@@ -284,3 +284,22 @@ TEST_F(LibraryIndex, SourceRecordsReadMemberByMember)
     EXPECT_TRUE(written["image"].is_string());
 }
 } // namespace
+
+namespace
+{
+TEST(LibraryIndexClock, MarkLoadedStoresTheSystemClockInWholeSeconds)
+{
+    const auto folder = folderWithFiles("system-clock", {"amp.nam"});
+    const auto seconds = [] {
+        return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    };
+    const auto before = seconds();
+    ASSERT_TRUE(libraryAt(folder).markLoaded("amp.nam"));
+    const auto after = seconds();
+    const auto stored = libraryAt(folder).readIndex()["amp.nam"]["lastLoadedAt"];
+    ASSERT_TRUE(stored.is_number_integer());
+    EXPECT_GE(stored.get<std::int64_t>(), before);
+    EXPECT_LE(stored.get<std::int64_t>(), after);
+    EXPECT_EQ(galdris::unixSecondsFromNanos(-1500000000), -1) << "toward zero";
+}
+} // namespace
