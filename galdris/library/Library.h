@@ -1,31 +1,22 @@
 #pragma once
 
+#include "galdris/library/LibraryEntry.h"
+#include "galdris/library/SourceInfo.h"
+
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace galdris
 {
-// Where a library file came from; empty for a file the user imported.
-struct SourceInfo
-{
-    std::string service;   // "tone3000" for the TONE3000 catalogue
-    std::int64_t toneId = 0;
-    std::int64_t modelId = 0;
-    std::string toneTitle;
-    std::string creator;
-    std::string creatorName;
-    std::string gear;
-    std::string format;
-    std::string license;
-    std::string url;
-    std::string image;
-
-    bool operator==(const SourceInfo&) const = default;
-};
+struct ModelInfo;
 
 // The handle of the capture library folder. It holds nothing but the folder's path; every
-// operation reads or writes the folder on the spot. Copying it copies the path.
+// operation reads or writes the folder on the spot. Copying it copies the path. Message thread.
 class Library
 {
 public:
@@ -43,7 +34,48 @@ public:
     // name is not a bare file name or no regular file of that name lies in the folder.
     std::filesystem::path fileFor(const std::string& name) const;
 
+    // Creates the folder and its missing parents; whether it is a directory now. False, and
+    // nothing created, for an empty or relative folder.
+    bool exists() const;
+
+    // Every library file with its metadata and index record, in file-name order. Loads a file
+    // only when its sidecar is missing, invalid or stale, and rewrites that sidecar.
+    std::vector<LibraryEntry> entries() const;
+
+    // Stores now as the file's "lastLoadedAt"; false for a name that is not a library file or
+    // when the index could not be written.
+    bool markLoaded(const std::string& fileName) const;
+
+    // Sets or clears the file's "favorite"; false, and nothing changed, for a name that is not
+    // a library file or when the index could not be written.
+    bool setFavorite(const std::string& fileName, bool favorite) const;
+
+    // The one read-modify-write of the index that every change goes through: under the
+    // folder's ".library.lock" (waited for at most 2 s, then on without it), reads the entries
+    // object, lets the change edit it and writes it back. An index that does not parse or has
+    // the wrong shape is first set aside as ".library.json.broken-<Unix seconds>"; one that
+    // exists but cannot be read makes the update write nothing and fail.
+    bool updateIndex(const std::function<void(nlohmann::json& entries)>& change) const;
+
+    // ".library.json" in the folder.
+    std::filesystem::path indexPath() const;
+    // The index's entries object; an empty object when it is missing, unreadable, unparsable
+    // or not of the expected shape.
+    nlohmann::json readIndex() const;
+    // Writes {"entries": entries, "version": 1} through ".library.json.tmp"; whether the new
+    // index is in place.
+    bool writeIndex(const nlohmann::json& entries) const;
+
+    // Fills the metadata fields of the entry from the file's sidecar; false when the sidecar
+    // cannot be read, does not parse, or lacks "version" 3 or a non-empty "format".
+    bool readMeta(const std::filesystem::path& file, LibraryEntry& entry) const;
+    // Writes the entry's sidecar in place beside its file; whether it was written completely.
+    bool writeMeta(const LibraryEntry& entry) const;
+
 private:
+    // Whether the folder can hold a library: a relative one would follow the working folder.
+    bool usable() const;
+
     std::filesystem::path folderPath;
 };
 
@@ -54,4 +86,41 @@ bool isBareFileName(const std::string& name);
 // UTF-8 text to a path and back, whatever the platform's narrow encoding.
 std::filesystem::path pathFromUtf8(const std::string& text);
 std::string utf8FromPath(const std::filesystem::path& path);
+
+// The entries' file names grouped by pack: packs in name order, then the single files; inside
+// a group, the order of the list.
+std::vector<std::string> entryNames(const std::vector<LibraryEntry>& entries);
+
+// ASCII A-Z lowered, every other byte kept.
+std::string lowerCopy(const std::string& text);
+// "%hh" with two hex digits becomes that byte; every other character stays as it is.
+std::string decodePercent(const std::string& text);
+
+// A stored "source" value as a record; the default record when it is not an object.
+SourceInfo sourceFromJson(const nlohmann::json& value);
+// The "source" object of the index, all eleven members.
+nlohmann::json sourceToJson(const SourceInfo& source);
+
+// The sidecar of a library file: its path with ".json" appended.
+std::filesystem::path sidecarPath(const std::filesystem::path& file);
+// Whether a file is the sidecar of a library file (x.nam.json, x.wav.JSON, x.json.json).
+bool isSidecar(const std::filesystem::path& file);
+// The metadata of a loaded file; importedAt is left for the caller.
+LibraryEntry entryFromModelInfo(const std::string& fileName, const ModelInfo& info,
+                                const std::filesystem::path& file);
+
+// Now, in whole seconds since 1970-01-01 UTC.
+std::int64_t unixNow();
+// Nanoseconds since 1970-01-01 UTC in whole seconds, truncated toward zero.
+std::int64_t unixSecondsFromNanos(std::int64_t nanos);
+
+namespace detail
+{
+// A clock for tests in place of the system's; nullptr restores the system clock.
+using UnixClock = std::int64_t (*)();
+void setUnixClock(UnixClock clock);
+
+// How many times listings have loaded a file to rebuild its metadata, in this process.
+std::int64_t libraryModelLoads();
+} // namespace detail
 } // namespace galdris
