@@ -4,7 +4,7 @@
 # compiled exactly once.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 pkg_check_modules(QUORVANE_SYSTEM_LIBS REQUIRED IMPORTED_TARGET
-    libcurl libpng libjpeg zlib freetype2 fontconfig alsa x11 xext xinerama xrandr xcursor)
+    libcurl libpng libjpeg zlib freetype2 fontconfig alsa x11 xext xinerama xrandr xcursor libcrypto)
 
 juce_add_plugin(Quorvane
     PRODUCT_NAME "Quorvane"
@@ -69,6 +69,14 @@ target_sources(Quorvane PRIVATE ${QUORVANE_JUCE_SOURCES})
 set_source_files_properties(${QUORVANE_JUCE_SOURCES} PROPERTIES
     COMPILE_OPTIONS "${QUORVANE_WARNING_FLAGS};${QUORVANE_SANITIZE_FLAGS}")
 target_include_directories(Quorvane PUBLIC ${PROJECT_SOURCE_DIR})
+
+# The TONE3000 service's origin and publishable key. Empty unless given: such a build reaches no
+# service (every request fails as unreachable).
+set(QUORVANE_T3K_BASE_URL "" CACHE STRING "TONE3000 service origin (https, no trailing slash)")
+set(QUORVANE_T3K_CLIENT_ID "" CACHE STRING "TONE3000 publishable key, the OAuth client id")
+target_compile_definitions(Quorvane PRIVATE
+    QUORVANE_T3K_BASE_URL="${QUORVANE_T3K_BASE_URL}"
+    QUORVANE_T3K_CLIENT_ID="${QUORVANE_T3K_CLIENT_ID}")
 
 # PUBLIC, so that every test and tool sees the module headers exactly as the library was built.
 target_compile_definitions(Quorvane PUBLIC

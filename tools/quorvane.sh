@@ -10,7 +10,7 @@ jobs=${QUORVANE_JOBS:-$(nproc)}
 packages=(
     build-essential cmake ninja-build pkg-config git
     juce-modules-source libasound2-dev libjack-jackd2-dev libcurl4-gnutls-dev libfreetype-dev libfontconfig1-dev
-    libpng-dev libjpeg-dev zlib1g-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
+    libpng-dev libjpeg-dev zlib1g-dev libssl-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
     libxcursor-dev libxcomposite-dev
     libeigen3-dev nlohmann-json3-dev libfftw3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
