@@ -333,6 +333,12 @@ TEST(LibraryRecent, LoadingRecordsTheEntryButSteppingAndFailuresLeaveTheIndex)
     EXPECT_FALSE(p.loadFromLibrary(0, "missing.nam"));
     EXPECT_EQ(p.notice, galdris::slotNotice::notInLibrary("missing.nam"));
     EXPECT_FALSE(p.loadFromLibrary(0, "box.wav")) << "a cabinet on the amp slot";
+    // A name from outside never leaves the library folder.
+    model_files::writeJson("escape.nam", model_files::identityNam());
+    const auto escape = "../../models/escape.nam";
+    ASSERT_TRUE(fs::exists(rig.folder() / escape));
+    EXPECT_FALSE(p.loadFromLibrary(0, escape));
+    EXPECT_EQ(p.notice, galdris::slotNotice::notInLibrary(escape));
     EXPECT_EQ(rig.indexBytes(), bytes) << "a failed load leaves the index";
 
     ASSERT_TRUE(p.loadFromLibrary(0, "a.nam"));

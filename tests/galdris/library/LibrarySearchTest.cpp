@@ -132,6 +132,22 @@ TEST(LibrarySearch, RecentIsNewestFirstStableForOneSecondAndCutToFifteenAfterThe
     ASSERT_EQ(matched.size(), 10u);
     EXPECT_EQ(matched.front().fileName, "match-118.nam");
     EXPECT_EQ(galdris::filterEntries(many, "all", "").size(), 20u); // only "recent" is cut
+
+    // Loaded in one second: list order stays, however many there are.
+    std::vector<LibraryEntry> sameSecond;
+    Names expected;
+    for (int i = 0; i < 40; ++i)
+    {
+        auto e = entry("same-" + std::to_string(100 + i) + ".nam");
+        e.lastLoadedAt = i % 3 == 0 ? 7000 : 6000;
+        sameSecond.push_back(e);
+    }
+    for (int i = 0; i < 40 && expected.size() < 15; i += 3)
+        expected.push_back(sameSecond[static_cast<size_t>(i)].fileName);
+    for (int i = 1; i < 40 && expected.size() < 15; ++i)
+        if (i % 3 != 0)
+            expected.push_back(sameSecond[static_cast<size_t>(i)].fileName);
+    EXPECT_EQ(fileNames(galdris::filterEntries(sameSecond, "recent", "")), expected);
 }
 
 TEST(LibrarySearch, KindsPacksAndGearTypes)
