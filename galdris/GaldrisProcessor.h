@@ -1,5 +1,6 @@
 #pragma once
 
+#include "galdris/CaptureInfo.h"
 #include "galdris/dsp/ChainMeasurement.h"
 #include "engines/DryDelay.h"
 #include "galdris/dsp/GaldrisEngine.h"
@@ -19,6 +20,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace galdris
 {
@@ -144,6 +147,19 @@ public:
     bool loadCabinetByName(const juce::String& name);
     void clearSlot(int slot);
     void commitSlot(int slot);
+
+    // Library operations for one slot, message thread; slots outside 0 to 3 are refused.
+    // What each slot plays, for the face; reads no file.
+    CaptureInfo captureInfo() const;
+    // The library's cabinets for slots 1 and 3, its captures for 0 and 2, in library order.
+    std::vector<LibraryEntry> libraryForSlot(int slot) const;
+    // Whether stepping would reach another entry; lists the library.
+    bool canStepLibrary(int slot) const;
+    // Loads the next (direction > 0) or previous entry in pack order, wrapping around and
+    // skipping entries that fail; the recent list is left alone.
+    bool stepLibrary(int slot, int direction);
+    // Loads the library entry and records it as recently loaded.
+    bool loadFromLibrary(int slot, const std::string& fileName);
 
     // The monotonic clock of the gap rule, in nanoseconds; tests drive their own.
     using Clock = std::int64_t (*)();
