@@ -42,6 +42,13 @@ void GaldrisEngine::prepare(const BlockSpec& spec)
     smoothers.handGain.setTime(sampleRate, 0.250);
     smoothers.handComp.setTime(sampleRate, 0.001);
 
+    handRef.release = 1.0 - std::exp(-1.0 / (0.05 * sampleRate));
+    handRef.attack = 1.0 - std::exp(-1.0 / (0.003 * sampleRate));
+    handRef.warmLength = std::max(1, nearest(0.1 * sampleRate));
+    handRef.weightB.prepare(sampleRate);
+    handRef.weightC.prepare(sampleRate);
+    handRef.clear();
+
     pickupFilter.prepare(sampleRate);
     smoothers.handGain.value = 1.0f;
     smoothers.handComp.value = 1.0f;
@@ -445,26 +452,16 @@ void GaldrisEngine::twoChainPath(float* outL, float* outR, int offset, int m, bo
         warmInStarted = true;
     }
 
-    // The second player's signal into the second and third chains. The hand reference and
-    // its compensation are not part of this form, so the picking strength stays at unity.
-    const bool filterPickup = rig.pickupValue != 0.0f || pickupFilter.active;
-    for (int i = 0; i < m; ++i)
-    {
-        const float pb = smoothers.playersBlend.step(playersHeld);
-        playersBlendBuf[static_cast<size_t>(i)] = pb;
-        const float dry = dryMono[static_cast<size_t>(i)];
-        float p = playerSignal[static_cast<size_t>(i)];
-        if (filterPickup)
-            p = pickupFilter.process(p, rig.pickupValue);
-        const float handGain = smoothers.handGain.step(1.0f);
-        const float warm = smoothers.warmIn.step(1.0f);
-        playerSignal[static_cast<size_t>(i)] = ((p * handGain - dry) * pb + dry) * warm;
-        refIn[static_cast<size_t>(i)] = ((p - dry) * pb + dry) * warm;
-    }
-    second.detectorScale = 1.0f;
+    handPath(m, playersHeld);
     second.process(playerSignal.data(), playerSignal.data(), outB.data(), outB.data(), m);
-    handRefOn = false;
-    third.running = false;
+    if (handRefOn)
+    {
+        third.process(refIn.data(), refIn.data(), refOut.data(), refOut.data(), m);
+        handRef.warmCount = std::min(handRef.warmCount + m, handRef.warmLength);
+    }
+    else
+        third.running = false;
+    handCompensation(m);
 
     const bool mono = monoOutput.load(std::memory_order_relaxed);
     const bool ownSecondAmp = secondAmpLoaded.load(std::memory_order_relaxed);
@@ -532,6 +529,99 @@ void GaldrisEngine::twoChainPath(float* outL, float* outR, int offset, int m, bo
         smoothers.dualBlend.value = 0.0f;
 }
 
+namespace
+{
+// A smoother step toward target that lands on it when it stops moving or comes within 1e-4.
+float stepAndSnap(OnePoleSmoother& smoother, float target) noexcept
+{
+    const float before = smoother.value;
+    const float v = smoother.step(target);
+    if (v == before || std::abs(v - target) < 1e-4f)
+        smoother.value = target;
+    return smoother.value;
+}
+} // namespace
+
+void GaldrisEngine::HandReference::clear() noexcept
+{
+    weightB.clear();
+    weightC.clear();
+    powerB = powerC = 0.0;
+    warmCount = 0;
+}
+
+bool GaldrisEngine::HandReference::finiteState() const noexcept
+{
+    return std::isfinite(weightB.memorySum() + weightC.memorySum()) && std::isfinite(powerB)
+        && std::isfinite(powerC);
+}
+
+void GaldrisEngine::handPath(int m, float playersHeld) noexcept
+{
+    const float hg = std::pow(10.0f, rig.handValue / 20.0f);
+    float handTarget = 1.0f;
+    if ((hg == 1.0f && smoothers.handGain.value == 1.0f) || ! third.holdsAmp())
+    {
+        handRefOn = false;
+        handRef.compensating = false;
+    }
+    else
+    {
+        if (! handRefOn)
+        {
+            handRefOn = true;
+            handRef.clear();
+        }
+        // The hand gain holds at 1 until the reference chain has warmed up.
+        handRef.compensating = handRef.warmCount >= handRef.warmLength;
+        if (handRef.compensating)
+            handTarget = hg;
+    }
+
+    const bool filterPickup = rig.pickupValue != 0.0f || pickupFilter.active;
+    for (int i = 0; i < m; ++i)
+    {
+        const float pb = smoothers.playersBlend.step(playersHeld);
+        playersBlendBuf[static_cast<size_t>(i)] = pb;
+        const float dry = dryMono[static_cast<size_t>(i)];
+        float p = playerSignal[static_cast<size_t>(i)];
+        if (filterPickup)
+            p = pickupFilter.process(p, rig.pickupValue);
+        const float handGain = stepAndSnap(smoothers.handGain, handTarget);
+        const float warm = smoothers.warmIn.step(1.0f);
+        playerSignal[static_cast<size_t>(i)] = ((p * handGain - dry) * pb + dry) * warm;
+        refIn[static_cast<size_t>(i)] = ((p - dry) * pb + dry) * warm;
+    }
+
+    // The gate reacts to the player's level before the hand gain. The dry signal of "Two
+    // amps" carries no hand gain, so there the scale stays at 1.
+    const float heard = 1.0f + (smoothers.handGain.value - 1.0f) * smoothers.playersBlend.value;
+    second.detectorScale = 1.0f / std::max(0.001f, heard);
+}
+
+void GaldrisEngine::handCompensation(int m) noexcept
+{
+    if (smoothers.handGain.value == 1.0f)
+        handRef.compensating = false;
+    for (int i = 0; i < m; ++i)
+    {
+        float c = 1.0f;
+        if (handRefOn)
+        {
+            const double pB = handRef.weightB.power(outB[static_cast<size_t>(i)]);
+            const double pC = handRef.weightC.power(refOut[static_cast<size_t>(i)]);
+            handRef.powerB += (pB - handRef.powerB) * (pB > handRef.powerB ? handRef.attack : handRef.release);
+            handRef.powerC += (pC - handRef.powerC) * (pC > handRef.powerC ? handRef.attack : handRef.release);
+            if (handRef.compensating)
+                c = static_cast<float>(
+                    std::clamp(std::sqrt((handRef.powerC + 1e-9) / (handRef.powerB + 1e-9)), 0.125, 8.0));
+        }
+        const float comp = stepAndSnap(smoothers.handComp, c);
+        if (comp != 1.0f)
+            outB[static_cast<size_t>(i)] *= (comp - 1.0f) * playersBlendBuf[static_cast<size_t>(i)] + 1.0f;
+    }
+}
+
 void GaldrisEngine::limit(float& left, float& right) noexcept
 {
     constexpr double ceiling = static_cast<double>(0.98f);
@@ -554,8 +644,9 @@ void GaldrisEngine::limit(float& left, float& right) noexcept
 
 void GaldrisEngine::guardNonFinite() noexcept
 {
-    if (! finite(smoothers.handComp.value) || ! finite(smoothers.handGain.value))
+    if (! handRef.finiteState() || ! finite(smoothers.handComp.value) || ! finite(smoothers.handGain.value))
     {
+        handRef.clear();
         smoothers.handComp.value = 1.0f;
         smoothers.handGain.value = 1.0f;
     }

@@ -204,6 +204,26 @@ private:
 
     PickupFilter pickupFilter;
     bool warmInStarted = false;
+
+    // The hand reference: the third chain plays the second player without the hand gain,
+    // and the second chain's output is brought back to its loudness.
+    struct HandReference
+    {
+        KWeighting weightB, weightC;  // of outB and refOut
+        double powerB = 0.0, powerC = 0.0;
+        double attack = 0.0, release = 0.0;
+        int warmCount = 0;
+        int warmLength = 4800;
+        bool compensating = false;
+
+        void clear() noexcept;
+        bool finiteState() const noexcept;
+    };
+    HandReference handRef;
+    // The hand gain and the reference ahead of the second chain; fills playerSignal, refIn
+    // and playersBlendBuf and sets the second chain's detector scale.
+    void handPath(int m, float playersHeld) noexcept;
+    void handCompensation(int m) noexcept;
     Pan pan;
 
     std::vector<float> capture;
