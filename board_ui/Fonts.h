@@ -24,6 +24,11 @@ juce::Font georgia(float height, int flags = juce::Font::plain);
 // does not depend on which other fonts a machine has).
 juce::Font dejaVu(Kind kind, float height, int flags = juce::Font::plain);
 
+// The amp-capture pedal face's two roles: its serif (Georgia where installed) and its sans,
+// DejaVu Sans, which carries the face's ▾, › and … as well.
+inline juce::Font faceSerif(float height, int flags = juce::Font::plain) { return georgia(height, flags); }
+inline juce::Font faceSans(float height, int flags = juce::Font::plain) { return dejaVu(Kind::sans, height, flags); }
+
 // The font for one text: `base` unless the text needs a glyph only DejaVu carries.
 juce::Font forText(const juce::String& text, const juce::Font& base, Kind kind);
 

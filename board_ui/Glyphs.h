@@ -15,6 +15,14 @@ inline juce::String backChevron() { return juce::String::fromUTF8("\xE2\x9D\xAE"
 inline juce::String times() { return juce::String::fromUTF8("\xC3\x97"); }            // U+00D7
 inline juce::String dropTriangle() { return juce::String::fromUTF8("\xE2\x96\xBE"); } // U+25BE
 inline juce::String enDash() { return juce::String::fromUTF8("\xE2\x80\x93"); }       // U+2013
+inline juce::String chevron() { return juce::String::fromUTF8("\xE2\x80\xBA"); }      // U+203A
+inline juce::String ellipsis() { return juce::String::fromUTF8("\xE2\x80\xA6"); }     // U+2026
+
+// The amp-capture pedal face's texts that hold one of the glyphs above.
+inline juce::String presetsMenuLabel() { return "Presets " + dropTriangle(); }
+inline juce::String presetsBarLabel() { return "PRESETS " + dropTriangle(); }
+inline juce::String secondGuitaristLabel() { return "SECOND GUITARIST  " + chevron(); }
+inline juce::String menuEllipsis() { return ellipsis(); }
 
 // The display name of a row of the tuning table ("E♭ Standard"); empty outside the table.
 inline juce::String tuningName(int row)
@@ -27,7 +35,8 @@ inline juce::String tuningName(int row)
 // True when the text holds a character that only the DejaVu faces carry of the installed ones.
 inline bool needsFallbackFace(const juce::String& text)
 {
-    for (const auto& glyph : { flat(), sharp(), resetArrow(), backChevron(), times(), dropTriangle(), enDash() })
+    for (const auto& glyph : { flat(), sharp(), resetArrow(), backChevron(), times(), dropTriangle(), enDash(),
+                               chevron(), ellipsis() })
         if (text.contains(glyph))
             return true;
     return false;

@@ -72,7 +72,7 @@ run_main_tests() {
 # suites (with the tools they run), and ThreadSanitizer over every test that starts threads
 # (labelled "thread" where it is registered). Both run under a virtual display, as the editor's
 # and the program's tests open windows.
-asan_suites="harness_tests neural_tests engines_tests board_tests board_ui_tests galdris_tests platform_tests tovrel_tests t3k_tests standalone_tests"
+asan_suites="harness_tests neural_tests engines_tests board_tests board_ui_tests galdris_ui_tests galdris_tests platform_tests tovrel_tests t3k_tests standalone_tests"
 
 suites_label() { # "a b c" -> ^(a|b|c)$
     echo "^($(echo "$1" | tr ' ' '|'))\$"
