@@ -78,6 +78,27 @@ public:
     juce::ValueTree buildState();
     // Message thread: parameters, slots (by library name, the path as fallback) and preset.
     void applyState(const juce::ValueTree& tree);
+
+    // User presets, message thread; each change reads the presets file again first.
+    // The name saved under (the clean name, "Untitled" for a blank one), empty on failure.
+    juce::String saveUserPreset(const juce::String& name);
+    // Applies the named preset, keeping the engaged switch; false when there is none.
+    bool loadUserPreset(const juce::String& name);
+    // 0 done, 1 no preset has the old name, 2 the new name is taken, 3 the new name is blank,
+    // 4 the presets file could not be read or written.
+    int renameUserPreset(const juce::String& oldName, const juce::String& newName);
+    enum class PresetDeletion
+    {
+        deleted,
+        notInList,  // no preset of that name (any more)
+        notWritten, // the presets file could not be read or written; nothing changed
+    };
+    PresetDeletion deleteUserPreset(const juce::String& name);
+    // A user preset is current and the pedal still plays it.
+    bool presetUnchanged();
+    // Whether a state tree matches a stored preset: its parameter values in single precision
+    // ("engaged" and records only the current tree has aside) and every root property but "preset".
+    static bool presetMatches(const juce::ValueTree& current, const juce::ValueTree& stored);
     // Mono or stereo out; the input is the output's channel set or mono.
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
 
