@@ -172,10 +172,8 @@ void NamLstm::processChunk(const float* in, float* out, int n) noexcept
         const float* input = in + t;
         for (auto& layer : layers)
         {
-            const NamMatSource sources[2] = {{layer.inputWeights.data(), input, layer.inputs, 1},
-                                             {layer.hiddenWeights.data(), layer.hidden.data(), h, 1}};
-            kernels.matMul({gates.data(), rows, rows, 1, layer.bias.data(), nullptr, 0, sources, 2});
-            kernels.lstmCell(gates.data(), hiddenPadded, layer.cell.data(), layer.hidden.data());
+            kernels.lstmStep({layer.inputWeights.data(), layer.hiddenWeights.data(), layer.bias.data(), input,
+                              layer.inputs, h, hiddenPadded, gates.data(), layer.cell.data(), layer.hidden.data()});
             input = layer.hidden.data();
         }
         float y = headBias;
