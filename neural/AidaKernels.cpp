@@ -271,9 +271,7 @@ const KernelSet* bestOf(const KernelSet* avx512, const KernelSet* avx2)
 // file's static initialiser still finds valid kernels; start-up then switches to the best one.
 // Relaxed is enough: the set only changes before audio starts.
 std::atomic<const KernelSet*> kernels{&kBaseline};
-const KernelSet* const kAvailableAvx2 = detectAvx2();
-const KernelSet* const kAvailableAvx512 = detectAvx512();
-[[maybe_unused]] const bool kernelsChosen = (kernels.store(bestOf(kAvailableAvx512, kAvailableAvx2)), true);
+[[maybe_unused]] const bool kernelsChosen = (kernels.store(bestOf(detectAvx512(), detectAvx2())), true);
 
 const KernelSet& active() noexcept { return *kernels.load(std::memory_order_relaxed); }
 } // namespace
@@ -299,15 +297,16 @@ void gruUpdate(const float* inputGates, const float* hiddenGates, float* hidden,
 
 const KernelSet& activeKernels() noexcept { return active(); }
 
-const KernelSet& bestKernels() noexcept { return *bestOf(kAvailableAvx512, kAvailableAvx2); }
+// Asked afresh, so that another file's static initialiser gets the right answer too.
+const KernelSet& bestKernels() noexcept { return *bestOf(detectAvx512(), detectAvx2()); }
 
 void useKernels(const KernelSet& set) noexcept { kernels.store(&set, std::memory_order_relaxed); }
 
 const KernelSet& baselineKernels() noexcept { return kBaseline; }
 
-const KernelSet* avx2Kernels() noexcept { return kAvailableAvx2; }
+const KernelSet* avx2Kernels() noexcept { return detectAvx2(); }
 
-const KernelSet* avx512Kernels() noexcept { return kAvailableAvx512; }
+const KernelSet* avx512Kernels() noexcept { return detectAvx512(); }
 
 Buffer padColumnBlocks(const std::vector<float>& matrix, int rows, int blocks, int units)
 {
