@@ -74,6 +74,7 @@ namespace kernels_avx2
 // GCC's AVX-512 headers start some results from a deliberately undefined register.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 namespace kernels_avx512_rows8
 {
 #include "neural/NamVocabularyAvx2.inc"

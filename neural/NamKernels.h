@@ -88,12 +88,13 @@ struct NamKernels
     // act(z[r]) · sigmoid(z[rows + r]); accumulate (rows × columns, contiguous) += that.
     void (*gate)(NamActivation activation, float* z, int rows, int ld, int columns,
                  float* accumulate);
-    // One LSTM step over hiddenPadded units (a multiple of namRowPadding); z holds the gate
-    // pre-activations [i | f | o | g], each hiddenPadded long. Updates cell and hidden in place.
-    void (*lstmCell)(const float* z, int hiddenPadded, float* cell, float* hidden);
     // One whole LSTM layer step: gates = bias + Wx·x + Wh·hidden (rows = 4 × hiddenPadded, the
-    // weights laid out as for matMul, x `inputs` floats), then lstmCell. gates is scratch.
+    // weights laid out as for matMul, x `inputs` floats), then the cell
+    // (c = σ(f)·c + σ(i)·tanh(g), h = σ(o)·tanh(c), gates in the order i, f, o, g). hiddenPadded
+    // is a multiple of lanes; gates is scratch.
     void (*lstmStep)(const NamLstmStep& step);
+    // Floats per vector of this set.
+    int lanes;
 };
 
 // Whether this processor runs the set (Best and Baseline always).

@@ -4,6 +4,7 @@
 #include "neural/NamErrors.h"
 #include "neural/WeightCursor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -122,7 +123,10 @@ std::unique_ptr<NamNetwork> NamLstm::build(const nlohmann::json& config, std::sp
 }
 
 NamLstm::NamLstm(double expectedSampleRate, const NamKernels& k, int hidden)
-    : NamNetwork(expectedSampleRate), kernels(k), hiddenSize(hidden), hiddenPadded(namPaddedRows(hidden)),
+    : NamNetwork(expectedSampleRate), kernels(k), hiddenSize(hidden),
+      // Whole vectors of the set per gate, so that each gate of a group of units is one register.
+      hiddenPadded((hidden + std::max(namRowPadding, k.lanes) - 1) / std::max(namRowPadding, k.lanes)
+                   * std::max(namRowPadding, k.lanes)),
       rows(4 * hiddenPadded)
 {
 }
