@@ -72,7 +72,7 @@ struct NamLstmStep
     int inputs;
     int hiddenSize;
     int hiddenPadded;
-    float* gates; // rows of scratch
+    float* gates; // scratch of at least hiddenPadded floats
     float* cell;
     float* hidden;
 };
