@@ -1,11 +1,15 @@
 #include "neural/AidaKernels.h"
 
+#include "neural/NeuralCpu.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
-// The kernel bodies are written once over GCC vector types of 4 or 8 floats; the baseline
+// The kernel bodies are written once over GCC vector types of 4, 8 or 16 floats; the baseline
 // build runs them on 4-float vectors, the AVX2+FMA build (compiled for that target only) on
-// 8-float ones, and the processor's support picks one at start-up.
+// 8-float ones, the AVX-512 build on 16-float ones, and the processor's support picks one at
+// start-up.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #define AIDA_INLINE inline __attribute__((always_inline))
@@ -26,6 +30,11 @@ constexpr int lanesOf = static_cast<int>(sizeof(V) / sizeof(float));
 
 template <class V>
 using BitsOf = typename Vector<lanesOf<V>>::Bits;
+
+// The vectors a kernel finishes a length with: lengths are multiples of 8, so the 16-float
+// build ends on 8-float vectors; the others never need to.
+template <class V>
+using HalfOf = typename Vector<(lanesOf<V> > 8 ? 8 : lanesOf<V>)>::Float;
 
 template <class V>
 AIDA_INLINE V load(const float* p)
@@ -48,8 +57,10 @@ AIDA_INLINE V splat(float s)
     v[0] = s;
     if constexpr (lanesOf<V> == 4)
         return __builtin_shufflevector(v, v, 0, 0, 0, 0);
-    else
+    else if constexpr (lanesOf<V> == 8)
         return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0);
+    else
+        return __builtin_shufflevector(v, v, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // Cephes-style exp: range reduction by ln 2 and a degree-5 polynomial, about 1e-7 relative
@@ -136,54 +147,62 @@ AIDA_INLINE void productTile(const float* start, const RowBlock& first, const Ro
         store<V>(out + c + v * L, even[v] + odd[v]);
 }
 
+// Each body works on whole vectors from index i on and returns where it stopped.
 template <class V>
-AIDA_INLINE void productBody(const float* start, const RowBlock& first, const RowBlock& second, int cols, float* out)
+AIDA_INLINE int productBody(const float* start, const RowBlock& first, const RowBlock& second, int cols, float* out,
+                            int c)
 {
     // A tile of four vectors stays in registers across all rows of both blocks.
     constexpr int L = lanesOf<V>;
-    int c = 0;
     for (; c + 4 * L <= cols; c += 4 * L)
         productTile<V, 4>(start, first, second, cols, c, out);
-    for (; c < cols; c += L)
+    for (; c + L <= cols; c += L)
         productTile<V, 1>(start, first, second, cols, c, out);
+    return c;
 }
 
 template <class V>
-AIDA_INLINE void sigmoidBody(float* v, int n)
+AIDA_INLINE int sigmoidBody(float* v, int n, int i)
 {
-    for (int i = 0; i < n; i += lanesOf<V>)
+    for (; i + lanesOf<V> <= n; i += lanesOf<V>)
         store<V>(v + i, sigmoidOf(load<V>(v + i)));
+    return i;
 }
 
 template <class V>
-AIDA_INLINE void tanhBody(float* v, int n)
+AIDA_INLINE int tanhBody(float* v, int n, int i)
 {
-    for (int i = 0; i < n; i += lanesOf<V>)
+    for (; i + lanesOf<V> <= n; i += lanesOf<V>)
         store<V>(v + i, tanhOf(load<V>(v + i)));
+    return i;
+}
+
+// All gate activations first: they are independent of each other, so their long exp chains
+// overlap; only the final tanh(c) waits for the cell.
+template <class V>
+AIDA_INLINE void lstmGatesBody(float* gates, int w)
+{
+    sigmoidBody<HalfOf<V>>(gates, 2 * w, sigmoidBody<V>(gates, 2 * w, 0));
+    tanhBody<HalfOf<V>>(gates + 2 * w, w, tanhBody<V>(gates + 2 * w, w, 0));
+    sigmoidBody<HalfOf<V>>(gates + 3 * w, w, sigmoidBody<V>(gates + 3 * w, w, 0));
 }
 
 template <class V>
-AIDA_INLINE void lstmBody(float* gates, float* cell, float* hidden, int w)
+AIDA_INLINE int lstmCellBody(float* gates, float* cell, float* hidden, int w, int j)
 {
-    // All gate activations first: they are independent of each other, so their long exp
-    // chains overlap; only the final tanh(c) waits for the cell.
-    for (int j = 0; j < 4 * w; j += lanesOf<V>)
-    {
-        const V g = load<V>(gates + j);
-        store<V>(gates + j, j >= 2 * w && j < 3 * w ? tanhOf(g) : sigmoidOf(g));
-    }
-    for (int j = 0; j < w; j += lanesOf<V>)
+    for (; j + lanesOf<V> <= w; j += lanesOf<V>)
     {
         const V c = load<V>(gates + w + j) * load<V>(cell + j) + load<V>(gates + j) * load<V>(gates + 2 * w + j);
         store<V>(cell + j, c);
         store<V>(hidden + j, load<V>(gates + 3 * w + j) * tanhOf(c));
     }
+    return j;
 }
 
 template <class V>
-AIDA_INLINE void gruBody(const float* xg, const float* hg, float* hidden, int w)
+AIDA_INLINE int gruBody(const float* xg, const float* hg, float* hidden, int w, int j)
 {
-    for (int j = 0; j < w; j += lanesOf<V>)
+    for (; j + lanesOf<V> <= w; j += lanesOf<V>)
     {
         const V update = sigmoidOf(load<V>(xg + j) + load<V>(hg + j));
         const V resetGate = sigmoidOf(load<V>(xg + w + j) + load<V>(hg + w + j));
@@ -191,71 +210,103 @@ AIDA_INLINE void gruBody(const float* xg, const float* hg, float* hidden, int w)
         const V h = load<V>(hidden + j);
         store<V>(hidden + j, update * h + (1.0f - update) * candidate);
     }
+    return j;
 }
 
 #define AIDA_KERNEL_SET(suffix, attributes, V)                                                          \
     attributes void product##suffix(const float* start, const RowBlock& first, const RowBlock& second, int cols, \
                                     float* out)                                                      \
     {                                                                                                \
-        productBody<V>(start, first, second, cols, out);                                             \
+        productBody<HalfOf<V>>(start, first, second, cols, out, productBody<V>(start, first, second, cols, out, 0)); \
     }                                                                                                \
-    attributes void sigmoid##suffix(float* v, int n) { sigmoidBody<V>(v, n); }                          \
-    attributes void tanh##suffix(float* v, int n) { tanhBody<V>(v, n); }                                \
-    attributes void lstm##suffix(float* g, float* c, float* h, int w) { lstmBody<V>(g, c, h, w); } \
-    attributes void gru##suffix(const float* xg, const float* hg, float* h, int w) { gruBody<V>(xg, hg, h, w); }
+    attributes void sigmoid##suffix(float* v, int n) { sigmoidBody<HalfOf<V>>(v, n, sigmoidBody<V>(v, n, 0)); } \
+    attributes void tanh##suffix(float* v, int n) { tanhBody<HalfOf<V>>(v, n, tanhBody<V>(v, n, 0)); }         \
+    attributes void lstm##suffix(float* g, float* c, float* h, int w)                                 \
+    {                                                                                                \
+        lstmGatesBody<V>(g, w);                                                                      \
+        lstmCellBody<HalfOf<V>>(g, c, h, w, lstmCellBody<V>(g, c, h, w, 0));                         \
+    }                                                                                                \
+    attributes void gru##suffix(const float* xg, const float* hg, float* h, int w)                    \
+    {                                                                                                \
+        gruBody<HalfOf<V>>(xg, hg, h, w, gruBody<V>(xg, hg, h, w, 0));                               \
+    }
 
 AIDA_KERNEL_SET(Baseline, , Vector<4>::Float)
 #if defined(__x86_64__) || defined(__i386__)
 AIDA_KERNEL_SET(Avx2, __attribute__((target("avx2,fma"))), Vector<8>::Float)
+AIDA_KERNEL_SET(Avx512, __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma"))), Vector<16>::Float)
 #endif
 
 constexpr KernelSet kBaseline = {productBaseline, sigmoidBaseline, tanhBaseline,
                                  lstmBaseline,          gruBaseline,     "baseline"};
 #if defined(__x86_64__) || defined(__i386__)
 constexpr KernelSet kAvx2 = {productAvx2, sigmoidAvx2, tanhAvx2, lstmAvx2, gruAvx2, "avx2+fma"};
+constexpr KernelSet kAvx512 = {productAvx512, sigmoidAvx512, tanhAvx512, lstmAvx512, gruAvx512, "avx512"};
 #endif
 
 const KernelSet* detectAvx2()
 {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    if (neuralCpu().avx2Fma)
         return &kAvx2;
 #endif
     return nullptr;
 }
 
+const KernelSet* detectAvx512()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (neuralCpu().avx512)
+        return &kAvx512;
+#endif
+    return nullptr;
+}
+
+const KernelSet* bestOf(const KernelSet* avx512, const KernelSet* avx2)
+{
+    return avx512 != nullptr ? avx512 : avx2 != nullptr ? avx2 : &kBaseline;
+}
+
 // The baseline set is in place from constant initialisation, so a network run from another
-// file's static initialiser still finds valid kernels; start-up then switches to AVX2.
-const KernelSet* kernels = &kBaseline;
-const KernelSet* const kAvailableAvx2 = detectAvx2();
-[[maybe_unused]] const bool kernelsChosen = (kernels = kAvailableAvx2 != nullptr ? kAvailableAvx2 : &kBaseline, true);
+// file's static initialiser still finds valid kernels; start-up then switches to the best one.
+// Relaxed is enough: the set only changes before audio starts.
+std::atomic<const KernelSet*> kernels{&kBaseline};
+[[maybe_unused]] const bool kernelsChosen = (kernels.store(bestOf(detectAvx512(), detectAvx2())), true);
+
+const KernelSet& active() noexcept { return *kernels.load(std::memory_order_relaxed); }
 } // namespace
 
 void multiplyRows(const float* start, const RowBlock& first, const RowBlock& second, int cols, float* out) noexcept
 {
-    kernels->product(start, first, second, cols, out);
+    active().product(start, first, second, cols, out);
 }
 
-void sigmoidInPlace(float* values, int count) noexcept { kernels->sigmoid(values, count); }
+void sigmoidInPlace(float* values, int count) noexcept { active().sigmoid(values, count); }
 
-void tanhInPlace(float* values, int count) noexcept { kernels->tanh(values, count); }
+void tanhInPlace(float* values, int count) noexcept { active().tanh(values, count); }
 
 void lstmUpdate(float* gates, float* cell, float* hidden, int width) noexcept
 {
-    kernels->lstm(gates, cell, hidden, width);
+    active().lstm(gates, cell, hidden, width);
 }
 
 void gruUpdate(const float* inputGates, const float* hiddenGates, float* hidden, int width) noexcept
 {
-    kernels->gru(inputGates, hiddenGates, hidden, width);
+    active().gru(inputGates, hiddenGates, hidden, width);
 }
 
-const KernelSet& activeKernels() noexcept { return *kernels; }
+const KernelSet& activeKernels() noexcept { return active(); }
+
+// Asked afresh, so that another file's static initialiser gets the right answer too.
+const KernelSet& bestKernels() noexcept { return *bestOf(detectAvx512(), detectAvx2()); }
+
+void useKernels(const KernelSet& set) noexcept { kernels.store(&set, std::memory_order_relaxed); }
 
 const KernelSet& baselineKernels() noexcept { return kBaseline; }
 
-const KernelSet* avx2Kernels() noexcept { return kAvailableAvx2; }
+const KernelSet* avx2Kernels() noexcept { return detectAvx2(); }
+
+const KernelSet* avx512Kernels() noexcept { return detectAvx512(); }
 
 Buffer padColumnBlocks(const std::vector<float>& matrix, int rows, int blocks, int units)
 {

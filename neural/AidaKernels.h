@@ -6,8 +6,8 @@
 
 // Vector kernels of the AIDA-X layer runtime. Every length handed to them is a multiple of
 // kAidaLanes (layers pad their buffers with zeros), so the kernels never run a scalar tail;
-// 8 floats suit both the 4-float baseline build and the 8-float AVX2 one.
-// An AVX2+FMA build of each kernel is chosen at run time where the processor has it.
+// 8 floats suit the 4-float baseline build and the 8-float AVX2 one; the 16-float AVX-512 build
+// ends a length on 8-float vectors. The best build the processor runs is chosen at start-up.
 namespace neural
 {
 constexpr int kAidaLanes = 8;
@@ -51,12 +51,17 @@ struct KernelSet
     void (*tanh)(float*, int);
     void (*lstm)(float*, float*, float*, int);
     void (*gru)(const float*, const float*, float*, int);
-    const char* flavour; // "baseline" or "avx2+fma"
+    const char* flavour; // "baseline", "avx2+fma" or "avx512"
 };
 
 // The set the functions above run, and every set this processor can run (tests compare them).
 const KernelSet& activeKernels() noexcept;
 const KernelSet& baselineKernels() noexcept;
-const KernelSet* avx2Kernels() noexcept; // none without AVX2 and FMA
+const KernelSet* avx2Kernels() noexcept;   // none without AVX2 and FMA
+const KernelSet* avx512Kernels() noexcept; // none without AVX-512 F, VL, DQ and BW
+const KernelSet& bestKernels() noexcept;
+
+// Makes `set` the active one; tools and tests call it before any network runs.
+void useKernels(const KernelSet& set) noexcept;
 } // namespace aida
 } // namespace neural

@@ -1,9 +1,12 @@
 #include "neural/NamKernels.h"
 
+#include "neural/NeuralCpu.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #if defined(__x86_64__) || defined(__i386__) || defined(_M_X64)
 #define NAM_KERNELS_X86 1
@@ -50,26 +53,7 @@ constexpr int VL = 4;
 #endif
 namespace kernels_avx2
 {
-using V = __m256;
-constexpr int VL = 8;
-#define VLOAD(p) _mm256_loadu_ps(p)
-#define VSTORE(p, v) _mm256_storeu_ps((p), (v))
-#define VSET1(x) _mm256_set1_ps(x)
-#define VADD(a, b) _mm256_add_ps((a), (b))
-#define VSUB(a, b) _mm256_sub_ps((a), (b))
-#define VMUL(a, b) _mm256_mul_ps((a), (b))
-#define VDIV(a, b) _mm256_div_ps((a), (b))
-#define VFMA(a, b, c) _mm256_fmadd_ps((a), (b), (c))
-#define VMIN(a, b) _mm256_min_ps((a), (b))
-#define VMAX(a, b) _mm256_max_ps((a), (b))
-#define VLT(a, b) _mm256_cmp_ps((a), (b), _CMP_LT_OQ)
-#define VSELECT(m, a, b) _mm256_blendv_ps((b), (a), (m))
-#define VABS(a) _mm256_andnot_ps(_mm256_set1_ps(-0.0f), (a))
-#define VAND(a, b) _mm256_and_ps((a), (b))
-#define VOR(a, b) _mm256_or_ps((a), (b))
-#define VRINT(x) _mm256_round_ps((x), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)
-#define VPOW2I(n)                                                                                  \
-    _mm256_castsi256_ps(_mm256_slli_epi32(_mm256_add_epi32(_mm256_cvtps_epi32(n), _mm256_set1_epi32(127)), 23))
+#include "neural/NamVocabularyAvx2.inc"
 #define KERNEL_NAME "AVX2/FMA"
 #include "neural/NamKernelsBody.inc"
 } // namespace kernels_avx2
@@ -79,13 +63,66 @@ constexpr int VL = 8;
 #pragma GCC pop_options
 #endif
 
+// ---- AVX-512 (F, VL, DQ, BW) with FMA, sixteen lanes; a last group of 8 rows runs on the
+// 8-float vocabulary compiled for the same target ----
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma")
+#endif
+// GCC's AVX-512 headers start some results from a deliberately undefined register.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+namespace kernels_avx512_rows8
+{
+#include "neural/NamVocabularyAvx2.inc"
+#define KERNEL_NAME "AVX-512 rows of 8"
+#include "neural/NamKernelsBody.inc"
+} // namespace kernels_avx512_rows8
+
+namespace kernels_avx512
+{
+using V = __m512;
+constexpr int VL = 16;
+#define VLOAD(p) _mm512_loadu_ps(p)
+#define VSTORE(p, v) _mm512_storeu_ps((p), (v))
+#define VSET1(x) _mm512_set1_ps(x)
+#define VADD(a, b) _mm512_add_ps((a), (b))
+#define VSUB(a, b) _mm512_sub_ps((a), (b))
+#define VMUL(a, b) _mm512_mul_ps((a), (b))
+#define VDIV(a, b) _mm512_div_ps((a), (b))
+#define VFMA(a, b, c) _mm512_fmadd_ps((a), (b), (c))
+#define VMIN(a, b) _mm512_min_ps((a), (b))
+#define VMAX(a, b) _mm512_max_ps((a), (b))
+#define VLT(a, b) _mm512_cmp_ps_mask((a), (b), _CMP_LT_OQ)
+#define VSELECT(m, a, b) _mm512_mask_blend_ps((m), (b), (a))
+#define VABS(a) _mm512_andnot_ps(_mm512_set1_ps(-0.0f), (a))
+#define VAND(a, b) _mm512_and_ps((a), (b))
+#define VOR(a, b) _mm512_or_ps((a), (b))
+#define VRINT(x) _mm512_roundscale_ps((x), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)
+#define VPOW2I(n)                                                                                  \
+    _mm512_castsi512_ps(_mm512_slli_epi32(_mm512_add_epi32(_mm512_cvtps_epi32(n), _mm512_set1_epi32(127)), 23))
+#define KERNEL_NAME "AVX-512"
+#define NAM_TAIL kernels_avx512_rows8
+#include "neural/NamKernelsBody.inc"
+} // namespace kernels_avx512
+#pragma GCC diagnostic pop
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
 namespace
 {
-const NamKernels& bestKernels()
+const NamKernels& bestKernels() noexcept
 {
     static const NamKernels& best = [] () -> const NamKernels& {
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        if (neuralCpu().avx512)
+            return kernels_avx512::kernelSet;
+        if (neuralCpu().avx2Fma)
             return kernels_avx2::kernelSet;
         return kernels_sse2::kernelSet;
     }();
@@ -93,9 +130,30 @@ const NamKernels& bestKernels()
 }
 } // namespace
 
+bool namKernelsSupported(NamKernelPath path) noexcept
+{
+    switch (path)
+    {
+    case NamKernelPath::Avx2: return neuralCpu().avx2Fma;
+    case NamKernelPath::Avx512: return neuralCpu().avx512;
+    case NamKernelPath::Best:
+    case NamKernelPath::Baseline: break;
+    }
+    return true;
+}
+
 const NamKernels& namKernels(NamKernelPath path)
 {
-    return path == NamKernelPath::Baseline ? kernels_sse2::kernelSet : bestKernels();
+    if (!namKernelsSupported(path))
+        throw std::invalid_argument("this processor does not run the requested kernel set");
+    switch (path)
+    {
+    case NamKernelPath::Baseline: return kernels_sse2::kernelSet;
+    case NamKernelPath::Avx2: return kernels_avx2::kernelSet;
+    case NamKernelPath::Avx512: return kernels_avx512::kernelSet;
+    case NamKernelPath::Best: break;
+    }
+    return bestKernels();
 }
 
 #else
@@ -137,6 +195,16 @@ inline float scalarBits(float a, float b, bool either)
 #include "neural/NamKernelsBody.inc"
 } // namespace kernels_scalar
 
-const NamKernels& namKernels(NamKernelPath) { return kernels_scalar::kernelSet; }
+bool namKernelsSupported(NamKernelPath path) noexcept
+{
+    return path == NamKernelPath::Best || path == NamKernelPath::Baseline;
+}
+
+const NamKernels& namKernels(NamKernelPath path)
+{
+    if (!namKernelsSupported(path))
+        throw std::invalid_argument("this processor does not run the requested kernel set");
+    return kernels_scalar::kernelSet;
+}
 #endif
 } // namespace neural

@@ -17,15 +17,19 @@ enum class NamActivation
     Hardswish,
 };
 
-// Which kernel set a network computes with: the best one this processor runs (AVX2/FMA where
-// present, chosen at run time) or the baseline x86-64 (SSE2) one.
+// Which kernel set a network computes with: the best one this processor runs (AVX-512 or
+// AVX2/FMA where present, chosen once at run time), or one named set: the baseline x86-64
+// (SSE2) one, AVX2 with FMA, or AVX-512 (F, VL, DQ, BW) with FMA.
 enum class NamKernelPath
 {
     Best,
     Baseline,
+    Avx2,
+    Avx512,
 };
 
-// Matrix rows are always padded to a multiple of this, so every kernel works on whole vectors.
+// Matrix rows are always padded to a multiple of this, so every kernel works on whole vectors
+// (the 16-float set runs a last group of 8 rows on 8-float vectors).
 inline constexpr int namRowPadding = 8;
 
 inline constexpr int namPaddedRows(int rows)
@@ -59,6 +63,20 @@ struct NamMatMul
     int sourceCount;
 };
 
+struct NamLstmStep
+{
+    const float* inputWeights;  // inputs × rows
+    const float* hiddenWeights; // hiddenSize × rows
+    const float* bias;          // rows
+    const float* input;
+    int inputs;
+    int hiddenSize;
+    int hiddenPadded;
+    float* gates; // scratch of at least hiddenPadded floats
+    float* cell;
+    float* hidden;
+};
+
 struct NamKernels
 {
     const char* name;
@@ -70,11 +88,19 @@ struct NamKernels
     // act(z[r]) · sigmoid(z[rows + r]); accumulate (rows × columns, contiguous) += that.
     void (*gate)(NamActivation activation, float* z, int rows, int ld, int columns,
                  float* accumulate);
-    // One LSTM step over hiddenPadded units (a multiple of namRowPadding); z holds the gate
-    // pre-activations [i | f | o | g], each hiddenPadded long. Updates cell and hidden in place.
-    void (*lstmCell)(const float* z, int hiddenPadded, float* cell, float* hidden);
+    // One whole LSTM layer step: gates = bias + Wx·x + Wh·hidden (rows = 4 × hiddenPadded, the
+    // weights laid out as for matMul, x `inputs` floats), then the cell
+    // (c = σ(f)·c + σ(i)·tanh(g), h = σ(o)·tanh(c), gates in the order i, f, o, g). hiddenPadded
+    // is a multiple of lanes; gates is scratch.
+    void (*lstmStep)(const NamLstmStep& step);
+    // Floats per vector of this set.
+    int lanes;
 };
 
-// The kernel set for a path (Best is decided once, from the processor's features).
+// Whether this processor runs the set (Best and Baseline always).
+bool namKernelsSupported(NamKernelPath path) noexcept;
+
+// The kernel set for a path (Best is decided once, from the processor's features). A named set
+// this processor lacks throws std::invalid_argument.
 const NamKernels& namKernels(NamKernelPath path);
 } // namespace neural

@@ -4,6 +4,7 @@
 #include "neural/NamErrors.h"
 #include "neural/WeightCursor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -122,7 +123,10 @@ std::unique_ptr<NamNetwork> NamLstm::build(const nlohmann::json& config, std::sp
 }
 
 NamLstm::NamLstm(double expectedSampleRate, const NamKernels& k, int hidden)
-    : NamNetwork(expectedSampleRate), kernels(k), hiddenSize(hidden), hiddenPadded(namPaddedRows(hidden)),
+    : NamNetwork(expectedSampleRate), kernels(k), hiddenSize(hidden),
+      // Whole vectors of the set per gate, so that each gate of a group of units is one register.
+      hiddenPadded((hidden + std::max(namRowPadding, k.lanes) - 1) / std::max(namRowPadding, k.lanes)
+                   * std::max(namRowPadding, k.lanes)),
       rows(4 * hiddenPadded)
 {
 }
@@ -172,10 +176,8 @@ void NamLstm::processChunk(const float* in, float* out, int n) noexcept
         const float* input = in + t;
         for (auto& layer : layers)
         {
-            const NamMatSource sources[2] = {{layer.inputWeights.data(), input, layer.inputs, 1},
-                                             {layer.hiddenWeights.data(), layer.hidden.data(), h, 1}};
-            kernels.matMul({gates.data(), rows, rows, 1, layer.bias.data(), nullptr, 0, sources, 2});
-            kernels.lstmCell(gates.data(), hiddenPadded, layer.cell.data(), layer.hidden.data());
+            kernels.lstmStep({layer.inputWeights.data(), layer.hiddenWeights.data(), layer.bias.data(), input,
+                              layer.inputs, h, hiddenPadded, gates.data(), layer.cell.data(), layer.hidden.data()});
             input = layer.hidden.data();
         }
         float y = headBias;

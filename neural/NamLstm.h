@@ -71,6 +71,6 @@ private:
     std::vector<Layer> layers;
     std::vector<float> headWeights;
     float headBias = 0.0f;
-    std::vector<float> gates; // rows
+    std::vector<float> gates; // rows: the scratch of lstmStep
 };
 } // namespace neural

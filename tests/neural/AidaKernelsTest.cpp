@@ -6,7 +6,8 @@
 #include <cmath>
 #include <vector>
 
-// Both builds of the kernels (the baseline one and, where the processor has it, AVX2+FMA)
+// Every build of the kernels (the baseline one and, where the processor has them, AVX2+FMA and
+// AVX-512)
 // against double-precision definitions, so the build a machine doesn't pick is proven too.
 namespace
 {
@@ -17,6 +18,8 @@ std::vector<const KernelSet*> kernelSets()
     std::vector<const KernelSet*> sets{&neural::aida::baselineKernels()};
     if (const auto* avx2 = neural::aida::avx2Kernels())
         sets.push_back(avx2);
+    if (const auto* avx512 = neural::aida::avx512Kernels())
+        sets.push_back(avx512);
     return sets;
 }
 

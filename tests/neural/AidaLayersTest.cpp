@@ -1,4 +1,5 @@
 #include "neural/AidaParser.h"
+#include "tests/neural/KernelSetParam.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -341,6 +342,14 @@ const std::vector<HandModel>& handModels()
                                  {{"activation", "tanh"}}),
                            dense(w, 12, 1)});
          }},
+        {"lstm of 7 units into a gru of 20 (the 16-float set ends on 8-float vectors)",
+         [](Weights& w) {
+             return model({layer("lstm", 7, {w.tensor({1, 28}), w.tensor({7, 28}), w.tensor({28})},
+                                 {{"activation", "tanh"}}),
+                           layer("gru", 20, {w.tensor({7, 60}), w.tensor({20, 60}), w.tensor({2, 60})},
+                                 {{"activation", "tanh"}}),
+                           dense(w, 20, 1)});
+         }},
     };
     return models;
 }
@@ -366,7 +375,9 @@ void expectMatchesReference(const json& document)
         ASSERT_NEAR(network->forward(static_cast<float>(input[i])), expected[i], 1e-5) << "step " << i;
 }
 
-TEST(AidaLayers, HandMadeModelsMatchANaiveDoublePrecisionEvaluation)
+using AidaLayersOnKernels = kernel_test::OnEveryKernelSet;
+
+TEST_P(AidaLayersOnKernels, HandMadeModelsMatchANaiveDoublePrecisionEvaluation)
 {
     unsigned seed = 1;
     for (const auto& hand : handModels())
@@ -376,6 +387,8 @@ TEST(AidaLayers, HandMadeModelsMatchANaiveDoublePrecisionEvaluation)
         expectMatchesReference(hand.make(weights));
     }
 }
+
+INSTANTIATE_ON_EVERY_KERNEL_SET(AidaLayersOnKernels);
 
 TEST(AidaLayers, EveryActivationMatchesItsDefinition)
 {

@@ -1,5 +1,6 @@
 #include "neural/AidaParser.h"
 #include "tests/neural/AidaTestFiles.h"
+#include "tests/neural/KernelSetParam.h"
 #include "tests/support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,9 @@ std::vector<double> render(neural::AidaNetwork& network, const std::vector<doubl
     return output;
 }
 
-TEST(AidaNetwork, ReproducesTheTrainingFrameworkOnEveryFixture)
+using AidaNetworkOnKernels = kernel_test::OnEveryKernelSet;
+
+TEST_P(AidaNetworkOnKernels, ReproducesTheTrainingFrameworkOnEveryFixture)
 {
     for (const auto& name : aida_test::fixtureNames())
     {
@@ -45,6 +48,8 @@ TEST(AidaNetwork, ReproducesTheTrainingFrameworkOnEveryFixture)
         EXPECT_EQ(render(*network, input), output);
     }
 }
+
+INSTANTIATE_ON_EVERY_KERNEL_SET(AidaNetworkOnKernels);
 
 TEST(AidaNetwork, InputSkipOfOneAddsTheInputAndOtherValuesAddNothing)
 {

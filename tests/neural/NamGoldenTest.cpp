@@ -1,3 +1,4 @@
+#include "tests/neural/KernelSetParam.h"
 #include "tests/neural/NamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,21 +9,15 @@ namespace
 {
 using neural::NamKernelPath;
 
-struct GoldenCase
-{
-    NamKernelPath path;
-    const char* label;
-};
+using NamGoldenOnKernels = kernel_test::OnEveryKernelSet;
 
-constexpr GoldenCase kernelPaths[] = {{NamKernelPath::Best, "best kernels"},
-                                      {NamKernelPath::Baseline, "baseline kernels"}};
-
-TEST(NamGolden, EveryFixtureMatchesItsReferenceRenderInBlocksOf64)
+TEST_P(NamGoldenOnKernels, EveryFixtureMatchesItsReferenceRenderInBlocksOf64)
 {
     const auto input = nam_test::monoWav(nam_test::fixture("input.wav"));
     ASSERT_EQ(input.size(), 144000u);
-    for (const auto& [path, label] : kernelPaths)
-        for (const auto& model : nam_test::goldenModels())
+    const NamKernelPath path = namPath();
+    const char* label = GetParam().name;
+    for (const auto& model : nam_test::goldenModels())
         {
             const auto golden = nam_test::monoWav(nam_test::fixture(model + ".golden.wav"));
             auto network = nam_test::buildFixture(model, path);
@@ -42,6 +37,8 @@ TEST(NamGolden, EveryFixtureMatchesItsReferenceRenderInBlocksOf64)
                                    << output[worstAt] << " vs " << golden[worstAt] << ")";
         }
 }
+
+INSTANTIATE_ON_EVERY_KERNEL_SET(NamGoldenOnKernels);
 
 TEST(NamGolden, OutputDoesNotDependOnTheBlockPatternOrMaxBlock)
 {

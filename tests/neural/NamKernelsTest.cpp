@@ -13,8 +13,14 @@ namespace
 using neural::NamActivation;
 using neural::NamKernelPath;
 
-const neural::NamKernels* const kernelSets[] = {&neural::namKernels(NamKernelPath::Best),
-                                                &neural::namKernels(NamKernelPath::Baseline)};
+// Every set this processor runs, so the set a machine doesn't pick is proven too.
+const std::vector<const neural::NamKernels*> kernelSets = [] {
+    std::vector<const neural::NamKernels*> sets;
+    for (const auto path : {NamKernelPath::Baseline, NamKernelPath::Avx2, NamKernelPath::Avx512})
+        if (neural::namKernelsSupported(path))
+            sets.push_back(&neural::namKernels(path));
+    return sets;
+}();
 
 double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 

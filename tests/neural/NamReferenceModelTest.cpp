@@ -2,6 +2,7 @@
 // description (the reference renders cover only a few shapes): random WaveNets, ConvNets, LSTMs
 // and Linears of odd sizes, both kernel sets, every activation.
 
+#include "tests/neural/KernelSetParam.h"
 #include "tests/neural/NamTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -306,7 +307,8 @@ std::vector<float> referenceLinear(const json& config, const std::vector<float>&
 }
 
 // Compares the runtime with a reference model over the runtime's prewarm and a test signal.
-void compare(const std::string& architecture, const json& config, std::size_t count, std::mt19937& random,
+void compare(neural::NamKernelPath path, const std::string& architecture, const json& config, std::size_t count,
+             std::mt19937& random,
              const std::function<std::vector<float>(const json&, const std::vector<float>&, const std::vector<float>&)>& reference,
              double weightScale, const std::function<void(std::vector<float>&)>& adjust = nullptr)
 {
@@ -320,7 +322,6 @@ void compare(const std::string& architecture, const json& config, std::size_t co
     for (std::size_t i = 0; i < signal.size(); ++i)
         signal[i] = 0.6f * std::sin(0.013f * static_cast<float>(i)) + 0.3f * uniform(random);
 
-    for (const auto path : {neural::NamKernelPath::Best, neural::NamKernelPath::Baseline})
     {
         auto network = neural::buildNamNetwork("0.5.4", architecture, config, json(), weights, 48000.0, path);
         ASSERT_TRUE(network);
@@ -339,7 +340,9 @@ void compare(const std::string& architecture, const json& config, std::size_t co
     }
 }
 
-TEST(NamReferenceModel, RandomWaveNetsOfEveryShapeMatchThePlainModel)
+using NamReferenceModel = kernel_test::OnEveryKernelSet;
+
+TEST_P(NamReferenceModel, RandomWaveNetsOfEveryShapeMatchThePlainModel)
 {
     std::mt19937 random(1234);
     const int channelChoices[] = {1, 2, 3, 5, 8, 9, 16, 17};
@@ -375,11 +378,11 @@ TEST(NamReferenceModel, RandomWaveNetsOfEveryShapeMatchThePlainModel)
             count += c * in + head * c + (a["head_bias"].get<bool>() ? head : 0);
             count += a["dilations"].size() * (z * c * k + z + z + c * c + c);
         }
-        compare("WaveNet", config, count, random, referenceWaveNet, 0.4);
+        compare(namPath(), "WaveNet", config, count, random, referenceWaveNet, 0.4);
     }
 }
 
-TEST(NamReferenceModel, RandomConvNetsMatchThePlainModel)
+TEST_P(NamReferenceModel, RandomConvNetsMatchThePlainModel)
 {
     std::mt19937 random(99);
     for (int trial = 0; trial < 12; ++trial)
@@ -410,11 +413,11 @@ TEST(NamReferenceModel, RandomConvNetsMatchThePlainModel)
                 ++at;
             }
         };
-        compare("ConvNet", config, count, random, referenceConvNet, 0.5, positiveVariances);
+        compare(namPath(), "ConvNet", config, count, random, referenceConvNet, 0.5, positiveVariances);
     }
 }
 
-TEST(NamReferenceModel, RandomLstmsMatchThePlainModel)
+TEST_P(NamReferenceModel, RandomLstmsMatchThePlainModel)
 {
     std::mt19937 random(5);
     for (const auto& [layers, hidden] : std::vector<std::pair<int, int>>{{1, 1}, {1, 3}, {2, 8}, {1, 17}, {3, 5}, {2, 24}})
@@ -423,15 +426,16 @@ TEST(NamReferenceModel, RandomLstmsMatchThePlainModel)
         std::size_t count = static_cast<std::size_t>(hidden) + 1;
         for (int l = 0; l < layers; ++l)
             count += static_cast<std::size_t>(hidden) * (4 * ((l == 0 ? 1 : hidden) + hidden) + 6);
-        compare("LSTM", config, count, random, referenceLstm, 0.6);
+        compare(namPath(), "LSTM", config, count, random, referenceLstm, 0.6);
     }
 }
 
-TEST(NamReferenceModel, LinearsMatchThePlainModel)
+TEST_P(NamReferenceModel, LinearsMatchThePlainModel)
 {
     std::mt19937 random(3);
     for (const auto& [taps, bias] : std::vector<std::pair<int, bool>>{{1, false}, {5, true}, {64, false}, {300, true}})
-        compare("Linear", {{"receptive_field", taps}, {"bias", bias}}, static_cast<std::size_t>(taps + (bias ? 1 : 0)),
+        compare(namPath(), "Linear", {{"receptive_field", taps}, {"bias", bias}}, static_cast<std::size_t>(taps + (bias ? 1 : 0)),
                 random, referenceLinear, 0.2);
 }
+INSTANTIATE_ON_EVERY_KERNEL_SET(NamReferenceModel);
 } // namespace

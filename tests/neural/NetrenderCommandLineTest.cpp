@@ -75,6 +75,11 @@ TEST(NetrenderCommandLine, RefusesBadLinesWithOneLineAndStatusTwoWritingNothing)
         {"--ir", f.input, f.threeChannels, f.out},
         {"--ir", f.input, f.input, f.out, "--block", "9000"},
         {"--ir", f.input, f.input, f.out, "--baseline"},
+        {"--ir", f.input, f.input, f.out, "--kernels", "avx2"},
+        {"--nam", f.model, f.input, f.out, "--kernels"},
+        {"--nam", f.model, f.input, f.out, "--kernels", "avx"},
+        {"--nam", f.model, f.input, f.out, "--kernels", "AVX2"},
+        {"--aida", f.aida, f.csv, f.out, "--kernels", "sse"},
         {"--aida", f.aida, f.csv},
         {"--aida", f.missing, f.csv, f.out},
         {"--aida", f.aida, f.missing, f.out},
@@ -145,7 +150,7 @@ TEST(NetrenderCommandLine, HelpGoesToStandardOutputWithEveryModeAndOption)
         const auto run = tool_process::run(netrender, line, folder());
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        for (const char* word : {"--nam ", "--ir ", "--aida ", "--block N", "1 to 8192", "--rate R", "--baseline"})
+        for (const char* word : {"--nam ", "--ir ", "--aida ", "--block N", "1 to 8192", "--rate R", "--baseline", "--kernels SET"})
             EXPECT_NE(run.out.find(word), std::string::npos) << word << " in\n" << run.out;
     }
 }

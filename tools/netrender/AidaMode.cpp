@@ -1,3 +1,4 @@
+#include "neural/AidaKernels.h"
 #include "neural/AidaParser.h"
 #include "tools/netrender/Modes.h"
 
@@ -16,7 +17,7 @@
 namespace
 {
 constexpr const char* aidaFlag = "--aida";
-constexpr const char* aidaUsage = "MODEL.json IN.csv OUT.csv";
+constexpr const char* aidaUsage = "MODEL.json IN.csv OUT.csv [--kernels SET]";
 constexpr const char* aidaAbout = "one model output per input line, at full float precision";
 constexpr const char* cannotOpen = "cannot open";
 constexpr const char* cannotWrite = "cannot write";
@@ -29,8 +30,15 @@ int fail(const std::string& message) { return ::fail(aidaFlag, message); }
 int runAida(const std::vector<std::string>& lineArgs)
 {
     ModeLine command;
-    if (! readModeLine(aidaFlag, aidaUsage, lineArgs, 0u, 2, command))
+    if (! readModeLine(aidaFlag, aidaUsage, lineArgs, kernelsOption, 2, command))
         return refusedStatus;
+    // Before any network runs; the line has checked that this processor runs the set.
+    if (command.kernels == neural::NamKernelPath::Baseline)
+        neural::aida::useKernels(neural::aida::baselineKernels());
+    else if (command.kernels == neural::NamKernelPath::Avx2)
+        neural::aida::useKernels(*neural::aida::avx2Kernels());
+    else if (command.kernels == neural::NamKernelPath::Avx512)
+        neural::aida::useKernels(*neural::aida::avx512Kernels());
     const auto& args = command.files;
 
     std::ifstream modelFile(args[0], std::ios::binary);

@@ -2,11 +2,13 @@
 
 #include "neural/WavFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <utility>
 
 namespace
@@ -19,6 +21,8 @@ constexpr const char* badBlock = "--block takes a whole number of samples from 1
 constexpr const char* badRate = "--rate takes a sample rate in Hz from 8000 to 768000, not";
 constexpr const char* wrongFileCount = "takes exactly these files:";
 constexpr const char* noFile = "cannot find the file";
+constexpr const char* badKernels = "--kernels takes baseline, avx2 or avx512, not";
+constexpr const char* missingKernels = "this processor does not run the kernel set";
 constexpr const char* unreadable = "cannot read the input file";
 } // namespace text
 
@@ -65,10 +69,12 @@ bool readModeLine(const char* flag, const char* usage, const std::vector<std::st
             continue;
         }
         const bool takesValue = (arg == "--block" && (options & blockOption) != 0)
-                                || (arg == "--rate" && (options & rateOption) != 0);
+                                || (arg == "--rate" && (options & rateOption) != 0)
+                                || (arg == "--kernels" && (options & kernelsOption) != 0);
         if (arg == "--baseline" && (options & baselineOption) != 0)
         {
             read.baseline = true;
+            read.kernels = neural::NamKernelPath::Baseline;
             continue;
         }
         if (! takesValue)
@@ -77,7 +83,21 @@ bool readModeLine(const char* flag, const char* usage, const std::vector<std::st
             return refuse(flag, arg + " " + text::missingValue), false;
         const auto& value = args[++i];
         const double number = wholeNumber(value);
-        if (arg == "--block")
+        if (arg == "--kernels")
+        {
+            static constexpr std::pair<const char*, neural::NamKernelPath> names[] = {
+                {"baseline", neural::NamKernelPath::Baseline},
+                {"avx2", neural::NamKernelPath::Avx2},
+                {"avx512", neural::NamKernelPath::Avx512}};
+            const auto* named = std::find_if(std::begin(names), std::end(names),
+                                             [&](const auto& entry) { return value == entry.first; });
+            if (named == std::end(names))
+                return refuse(flag, std::string(text::badKernels) + " " + quoted(value) + "."), false;
+            if (! neural::namKernelsSupported(named->second))
+                return refuse(flag, std::string(text::missingKernels) + " " + value + "."), false;
+            read.kernels = named->second;
+        }
+        else if (arg == "--block")
         {
             if (! (number >= 1.0 && number <= maxBlock) || number != std::floor(number)
                 || value.find_first_not_of("0123456789") != std::string::npos)

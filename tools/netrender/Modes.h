@@ -1,5 +1,7 @@
 #pragma once
 
+#include "neural/NamKernels.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -35,6 +37,7 @@ enum ModeOption : unsigned
     blockOption = 1u,
     rateOption = 2u,
     baselineOption = 4u,
+    kernelsOption = 8u,
 };
 
 struct ModeLine
@@ -43,6 +46,8 @@ struct ModeLine
     int block = 64;
     double rate = 0.0; // 0: the input's own
     bool baseline = false;
+    // --kernels baseline|avx2|avx512 (--baseline is --kernels baseline); Best when neither is given.
+    neural::NamKernelPath kernels = neural::NamKernelPath::Best;
 };
 
 // Splits a mode's arguments into its files and the options it takes, checking each; every input

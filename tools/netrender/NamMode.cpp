@@ -1,7 +1,8 @@
-// quorvane-netrender --nam MODEL.nam IN.wav OUT.wav [--block N] [--baseline]
+// quorvane-netrender --nam MODEL.nam IN.wav OUT.wav [--block N] [--baseline | --kernels SET]
 // Builds the network, resets it at IN's rate with max block N (default 64), which prewarms it,
 // processes IN's first channel in blocks of N and writes the raw network output as a mono
-// 32-bit float WAV: how the reference renders were made. --baseline uses the x86-64 kernels.
+// 32-bit float WAV: how the reference renders were made. --baseline uses the x86-64 kernels,
+// --kernels a named set.
 
 #include "tools/netrender/Modes.h"
 
@@ -18,18 +19,18 @@
 namespace
 {
 constexpr const char* namFlag = "--nam";
-constexpr const char* namUsage = "MODEL.nam IN.wav OUT.wav [--block N] [--baseline]";
+constexpr const char* namUsage = "MODEL.nam IN.wav OUT.wav [--block N] [--baseline | --kernels SET]";
 constexpr const char* namAbout = "the raw output of a NAM network, as a mono 32-bit float WAV at IN's rate";
 constexpr const char* noNetwork = "no network for architecture";
 
 int runNam(const std::vector<std::string>& args)
 {
     ModeLine line;
-    if (! readModeLine(namFlag, namUsage, args, blockOption | baselineOption, 2, line))
+    if (! readModeLine(namFlag, namUsage, args, blockOption | baselineOption | kernelsOption, 2, line))
         return refusedStatus;
     const auto& files = line.files;
     const int block = line.block;
-    const auto path = line.baseline ? neural::NamKernelPath::Baseline : neural::NamKernelPath::Best;
+    const auto path = line.kernels;
 
     neural::WavData input;
     if (! readInputWav(namFlag, files[1], input))

@@ -14,6 +14,7 @@ constexpr const char* options =
     "  --block N   samples per block, 1 to 8192 (default 64 for --nam and --ir, 512 for --model)\n"
     "  --rate R    --model only: the rate in Hz, 8000 to 768000, to prepare and write at (default IN's rate)\n"
     "  --baseline  --nam only: uses the portable x86-64 kernels\n"
+    "  --kernels SET  --nam and --aida: computes with the kernel set baseline, avx2 or avx512\n"
     "  --help      prints this text\n"
     "Input WAVs are mono or stereo, PCM 16, 24 or 32-bit or 32-bit float; the first channel is rendered.\n"
     "Exit status: 0 rendered, 2 the command line or an input file was refused,\n"
