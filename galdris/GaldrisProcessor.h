@@ -7,6 +7,7 @@
 #include "galdris/dsp/LatencyPlan.h"
 #include "galdris/MeasurementWorker.h"
 #include "galdris/models/Model.h"
+#include "galdris/library/ImportResult.h"
 #include "galdris/library/PreviewStore.h"
 #include "galdris/library/UserPresetStore.h"
 #include "galdris/library/Library.h"
@@ -78,6 +79,10 @@ public:
     juce::ValueTree buildState();
     // Message thread: parameters, slots (by library name, the path as fallback) and preset.
     void applyState(const juce::ValueTree& tree);
+
+    // Message thread: moves a slot's preview into the library. A stand-in: it answers that
+    // nothing is being previewed and leaves a slot that plays a preview as it is.
+    ImportResult keepPreview(int slot);
 
     // User presets, message thread; each change reads the presets file again first.
     // The name saved under (the clean name, "Untitled" for a blank one), empty on failure.

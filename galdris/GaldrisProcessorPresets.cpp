@@ -4,8 +4,25 @@
 
 namespace galdris
 {
+namespace
+{
+constexpr const char* kNothingPreviewed = "Nothing is being previewed here.";
+} // namespace
+
+ImportResult GaldrisProcessor::keepPreview(int slot)
+{
+    ImportResult result;
+    if (slot < 0 || slot > 3 || slotStates[static_cast<size_t>(slot)].previewPath.isEmpty())
+        result.error = kNothingPreviewed;
+    return result;
+}
+
 juce::String GaldrisProcessor::saveUserPreset(const juce::String& name)
 {
+    // The preset must refer to library files, so previews are kept first.
+    for (int slot = 0; slot < 4; ++slot)
+        if (slotStates[static_cast<size_t>(slot)].previewPath.isNotEmpty())
+            keepPreview(slot);
     auto stored = presets.put(name, buildState());
     if (stored.isNotEmpty())
     {

@@ -171,6 +171,20 @@ TEST(GaldrisPresets, AFailedSaveLeavesTheCurrentPresetAndNoTemporary)
     EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
 }
 
+TEST(GaldrisPresets, KeepingWithoutAPreviewSaysSoAndChangesNothing)
+{
+    BlockRig rig;
+    auto& p = *rig.processor;
+    for (const int slot : { 0, 3, -1, 4 })
+    {
+        const auto result = p.keepPreview(slot);
+        EXPECT_FALSE(result.ok) << slot;
+        EXPECT_EQ(result.name, "") << slot;
+        EXPECT_EQ(result.error, "Nothing is being previewed here.") << slot;
+    }
+    EXPECT_EQ(p.saveUserPreset("Plain"), "Plain") << "saving keeps previews first, here none";
+}
+
 TEST(GaldrisPresets, TwoInstancesOnOneFileSeeEachOthersPresets)
 {
     BlockRig rig;

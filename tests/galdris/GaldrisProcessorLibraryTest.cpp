@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -363,13 +361,8 @@ TEST(LibraryStepping, CanStepOnAWarmFiveThousandEntryLibrary)
     ASSERT_EQ(p.library.entries().size(), 5000u); // warms the sidecars
     ASSERT_TRUE(p.loadFromLibrary(2, "capture-7.nam"));
 
-    using clock = std::chrono::steady_clock;
+    // Its cost is measured in bench/galdris (LibrarySearchBench), not here.
     for (int slot = 0; slot < 4; ++slot)
-    {
-        const auto start = clock::now();
         EXPECT_TRUE(p.canStepLibrary(slot)) << slot;
-        const double ms = std::chrono::duration<double, std::milli>(clock::now() - start).count();
-        std::printf("canStepLibrary(%d) over 5000 entries: %.1f ms\n", slot, ms);
-    }
 }
 } // namespace

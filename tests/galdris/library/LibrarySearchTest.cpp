@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -192,8 +190,9 @@ TEST(LibrarySearch, KindsPacksAndGearTypes)
         EXPECT_EQ(galdris::gearTypeRank(r.type), r.rank) << r.type;
 }
 
-TEST(LibrarySearch, FiveThousandEntriesFilterWithinFiveMilliseconds)
+TEST(LibrarySearch, FiveThousandEntriesKeepWhatTheSearchAndTheRecentCutAllow)
 {
+    // Their speed at this size is measured in bench/galdris (LibrarySearchBench), not here.
     std::vector<LibraryEntry> list;
     for (int i = 0; i < 5000; ++i)
     {
@@ -207,29 +206,7 @@ TEST(LibrarySearch, FiveThousandEntriesFilterWithinFiveMilliseconds)
         e.lastLoadedAt = i % 4 == 0 ? 1000 + i % 97 : 0;
         list.push_back(e);
     }
-    using clock = std::chrono::steady_clock;
-    // The best of a few runs: the machine is shared, the figure is the function's own cost.
-    auto bestMs = [&](const char* key, const char* text, std::size_t& kept) {
-        double best = 1e9;
-        for (int run = 0; run < 5; ++run)
-        {
-            const auto start = clock::now();
-            kept = galdris::filterEntries(list, key, text).size();
-            best = std::min(best, std::chrono::duration<double, std::milli>(clock::now() - start).count());
-        }
-        return best;
-    };
-    std::size_t allKept = 0, recentKept = 0;
-    const double allMs = bestMs("all", "brisk duo", allKept);
-    const double recentMs = bestMs("recent", "", recentKept);
-    std::printf("filterEntries over 5000: \"all\" with two words %.3f ms (%zu kept), \"recent\" %.3f ms (%zu kept)\n",
-                allMs, allKept, recentMs, recentKept);
-    EXPECT_EQ(allKept, 334u); // multiples of 15
-    EXPECT_EQ(recentKept, 15u);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-    // Instrumented trees run several times slower; the bound holds for the shipped build.
-    EXPECT_LE(allMs, 5.0);
-    EXPECT_LE(recentMs, 5.0);
-#endif
+    EXPECT_EQ(galdris::filterEntries(list, "all", "brisk duo").size(), 334u); // multiples of 15
+    EXPECT_EQ(galdris::filterEntries(list, "recent", "").size(), 15u);
 }
 } // namespace
