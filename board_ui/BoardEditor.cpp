@@ -62,6 +62,24 @@ BoardEditor::BoardEditor(BoardProcessor& boardProcessor) : juce::AudioProcessorE
 
     corkImage = board::resourceImage("cork-dark-landscape.png");
 
+    for (int kind = 0; kind < kSlots; ++kind)
+    {
+        auto& tile = tiles[static_cast<size_t>(kind)];
+        tile = std::make_unique<BoardTile>(board, kind);
+        tile->onDragMove = [this](BoardTile&, juce::Point<int> point) {
+            const int slot = tileIndexAt(point);
+            if (slot != dropSlot)
+            {
+                dropSlot = slot;
+                repaint();
+            }
+        };
+        tile->onDrop = [this](BoardTile& dropped, juce::Point<int> point) { dropTile(dropped, point); };
+        addAndMakeVisible(*tile);
+    }
+    house.onClick = [this] { resetHouseChain(); };
+    addAndMakeVisible(house);
+
     // The host may resize; JUCE's corner grip sits bottom right (hidden in full screen).
     setResizable(true, true);
     setResizeLimits(kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);
@@ -131,6 +149,67 @@ void BoardEditor::layoutTiles()
         if (auto* raw = board.parameters.getRawParameterValue("pos" + juce::String(position)))
             values[static_cast<size_t>(position)] = raw->load();
     slotKind = slotKinds(values);
+    for (int slot = 0; slot < kSlots; ++slot)
+        tiles[static_cast<size_t>(slotKind[static_cast<size_t>(slot)])]->setBounds(toEditor(tileBounds(slot)));
+}
+
+board::chain::Order BoardEditor::readChainOrder() const
+{
+    board::chain::Order order {};
+    for (int position = 0; position < kSlots; ++position)
+    {
+        int kind = position;
+        if (auto* raw = board.parameters.getRawParameterValue("pos" + juce::String(position)))
+        {
+            const float value = raw->load();
+            if (std::isfinite(value))
+                kind = static_cast<int>(std::trunc(juce::jlimit(0.0f, 7.0f, value)));
+        }
+        order[static_cast<size_t>(position)] = kind;
+    }
+    return order;
+}
+
+board::chain::Pins BoardEditor::readPins() const
+{
+    board::chain::Pins pins {};
+    for (int kind = 0; kind < kSlots; ++kind)
+        pins[static_cast<size_t>(kind)] = board.isPinned(kind);
+    return pins;
+}
+
+void BoardEditor::writeChainOrder(const board::chain::Order& order) { board.setChainOrder(order.data()); }
+
+void BoardEditor::dropTile(BoardTile& tile, juce::Point<int> point)
+{
+    dropSlot = -1;
+    const int slot = tileIndexAt(point);
+    if (slot >= 0)
+    {
+        const auto order = readChainOrder();
+        const auto next = board::chain::afterDrop(order, tile.getEngineIndex(), board::chain::positionOfSlot(slot), readPins());
+        if (next != order)
+            writeChainOrder(next);
+    }
+    restoreChildOrder(tile);
+    layoutTiles();
+    repaint();
+}
+
+void BoardEditor::restoreChildOrder(BoardTile& tile)
+{
+    // A drag brought the tile to the front; it goes back behind whatever followed it.
+    const int kind = tile.getEngineIndex();
+    if (getIndexOfChildComponent(&tile) > kind)
+        if (auto* follower = getChildComponent(kind))
+            tile.toBehind(follower);
+}
+
+void BoardEditor::resetHouseChain()
+{
+    writeChainOrder(board::chain::houseOrder(readChainOrder(), readPins()));
+    layoutTiles();
+    repaint();
 }
 
 void BoardEditor::resized()
@@ -140,6 +219,7 @@ void BoardEditor::resized()
     offsetX = (width - kDesignWidth * scale) / 2.0f;
     offsetY = (height - kDesignHeight * scale) / 2.0f;
     layoutTiles();
+    house.setBounds(toEditor({ 476.0f, 646.0f, 168.0f, 34.0f }));
 }
 
 void BoardEditor::paint(juce::Graphics& g)

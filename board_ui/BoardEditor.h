@@ -1,6 +1,9 @@
 #pragma once
 
 #include "board/EngineSpec.h"
+#include "board_ui/BoardTile.h"
+#include "board_ui/ChainOrder.h"
+#include "board_ui/HousePill.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -63,6 +66,14 @@ public:
     int kindInSlot(int slot) const { return slotKind[static_cast<size_t>(juce::jlimit(0, kSlots - 1, slot))]; }
 
     int getDropSlot() const { return dropSlot; }
+    BoardTile& getTile(int kind) { return *tiles[static_cast<size_t>(juce::jlimit(0, kSlots - 1, kind))]; }
+    HousePill& getHousePill() { return house; }
+
+    // The end of a tile's drag at a point in editor pixels: the dragged pedal swaps places with
+    // the one in the slot there, unless either is pinned.
+    void dropTile(BoardTile& tile, juce::Point<int> point);
+    // Every unpinned pedal back into table order around the pinned ones.
+    void resetHouseChain();
     const juce::Image& getCorkImage() const { return corkImage; }
 
     // The screenshot run: the view is chosen, then the picture written and the state put back.
@@ -80,6 +91,10 @@ private:
     };
     static void drawFlowArrow(juce::Graphics& g, float x, float y, Direction direction);
     static void drawJack(juce::Graphics& g, float x, float y, const juce::String& label);
+    board::chain::Order readChainOrder() const;
+    board::chain::Pins readPins() const;
+    void writeChainOrder(const board::chain::Order& order);
+    void restoreChildOrder(BoardTile& tile);
     void startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState, const juce::String& folder);
 
     BoardProcessor& board;
@@ -87,6 +102,8 @@ private:
     float offsetX = 0.0f;
     float offsetY = 0.0f;
     juce::Image corkImage;
+    std::array<std::unique_ptr<BoardTile>, kSlots> tiles; // indexed by pedal kind
+    HousePill house;
     int dropSlot = -1;
     std::array<int, kSlots> slotKind { 0, 1, 2, 3, 7, 6, 5, 4 };
 

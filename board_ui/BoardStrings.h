@@ -7,4 +7,7 @@ inline constexpr const char* maker = "T O V R E L";
 inline constexpr const char* product = "Q U O R V A N E";
 inline constexpr const char* jackIn = "IN";
 inline constexpr const char* jackOut = "OUT";
+inline constexpr const char* tileMaker = "TOVREL";
+inline constexpr const char* tileProduct = "QUORVANE";
+inline constexpr const char* houseChain = "  HOUSE CHAIN"; // follows the reset arrow glyph
 } // namespace board::strings

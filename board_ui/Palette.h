@@ -25,4 +25,85 @@ inline constexpr juce::uint32 jackMiddle = 0xFFB9BEC2;
 inline constexpr juce::uint32 jackDark = 0xFF6A6F73;
 inline constexpr juce::uint32 jackHole = 0xFF14100C;
 inline constexpr juce::uint32 jackLabel = 0xFFEFE6D2;
+
+// The pedal tiles.
+namespace tile
+{
+inline constexpr juce::uint32 shadow = 0x8C000000;
+inline constexpr juce::uint32 bodyTop = 0xFF2A2521;
+inline constexpr juce::uint32 bodyBottom = 0xFF0D0B09;
+inline constexpr juce::uint32 bodyEdge = 0xFF413A32;
+inline constexpr juce::uint32 veilTop = 0x16FFFFFF;
+inline constexpr juce::uint32 veilBottom = 0x2E000000;
+inline constexpr juce::uint32 faceOutline = 0xCC1C130B;
+inline constexpr juce::uint32 faceInnerLine = 0x66C39B46;
+inline constexpr juce::uint32 brass = 0xFFC39B46;
+inline constexpr juce::uint32 ledGlow = 0xFFFFD98A;
+inline constexpr juce::uint32 ledGlowEdge = 0x00FF9D2E;
+inline constexpr juce::uint32 ledOnCentre = 0xFFFFD98A;
+inline constexpr juce::uint32 ledOnEdge = 0xFFFF9D2E;
+inline constexpr juce::uint32 ledOffCentre = 0xFF5A3A12;
+inline constexpr juce::uint32 ledOffEdge = 0xFF2A1C08;
+inline constexpr juce::uint32 plateTop = 0xFFF3EAD6;
+inline constexpr juce::uint32 plateBottom = 0xFFE2D6BD;
+inline constexpr juce::uint32 plateLine = 0xFFC3B590;
+inline constexpr juce::uint32 plateName = 0xFF26332E;
+inline constexpr juce::uint32 plateKind = 0xFF6A6252;
+inline constexpr juce::uint32 pinOn = 0xFFF2D489;
+inline constexpr juce::uint32 pinOff = 0x59EFE6D2;
+
+// Lettering inks on a dark face and on a light picture.
+struct Inks
+{
+    juce::uint32 title, secondary, label, accent, shadow;
+};
+inline constexpr Inks darkFaceInks { 0xFFEFE6D2, 0xFFB9B2A2, 0xFFE7ECE6, 0xFFD8CDB6, 0x66161006 };
+inline constexpr juce::uint32 drawnFaceAccent = 0xFF9AB7AF;
+inline constexpr Inks lightFaceInks { 0xFF322616, 0xFF64513A, 0xFF322616, 0xFF64513A, 0x66FFF4DC };
+} // namespace tile
+
+// The brass knob and the footswitch.
+namespace knob
+{
+inline constexpr juce::uint32 tickOnLight = 0xC83A2812;
+inline constexpr juce::uint32 tickOnDark = 0xC8E1CDA5;
+inline constexpr juce::uint32 pointerShadow = 0x59000000;
+inline constexpr juce::uint32 pointer = 0xEBECE4D0;
+inline constexpr juce::uint32 rim = 0xFF181614;
+inline constexpr juce::uint32 bodyLight = 0xFFF2D489;
+inline constexpr juce::uint32 bodyMiddle = 0xFFC39B46;
+inline constexpr juce::uint32 bodyDark = 0xFF6F5320;
+inline constexpr juce::uint32 bodyEdge = 0xFF4C3A16;
+inline constexpr juce::uint32 drawnTick = 0x995A451C;
+inline constexpr juce::uint32 cap = 0x592A2113;
+inline constexpr juce::uint32 drawnPointer = 0xFFEFE6D2;
+inline constexpr juce::uint32 sheen = 0x22FFFFFF;
+} // namespace knob
+
+namespace foot
+{
+inline constexpr juce::uint32 pressShade = 0x38000000;
+inline constexpr juce::uint32 glowRing = 0x1CFF9D2E;
+inline constexpr juce::uint32 ring = 0xFFFF9D2E;
+inline constexpr juce::uint32 glowCentre = 0x8CFFD98A;
+inline constexpr juce::uint32 glowEdge = 0x00FF9D2E;
+inline constexpr juce::uint32 base = 0xFF0C1A17;
+inline constexpr juce::uint32 capLight = 0xFFFDFDFD;
+inline constexpr juce::uint32 capMiddle = 0xFFB9BEC2;
+inline constexpr juce::uint32 capDark = 0xFF6A6F73;
+inline constexpr juce::uint32 capEdgeOn = 0xE6FF9D2E;
+inline constexpr juce::uint32 capEdgeOff = 0xFF4A4E51;
+inline constexpr juce::uint32 highlight = 0x80FFFFFF;
+} // namespace foot
+
+// The house-chain pill.
+namespace pill
+{
+inline constexpr juce::uint32 light = 0xFFF2D489;
+inline constexpr juce::uint32 middle = 0xFFC39B46; // at 0.6
+inline constexpr juce::uint32 dark = 0xFF8A6A2E;
+inline constexpr juce::uint32 outlineOver = 0xFF4C3A16;
+inline constexpr juce::uint32 outline = 0xBF4C3A16;
+inline constexpr juce::uint32 label = 0xFF241A08;
+} // namespace pill
 } // namespace board::palette
