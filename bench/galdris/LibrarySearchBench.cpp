@@ -4,6 +4,7 @@
 #include "galdris/GaldrisProcessor.h"
 #include "galdris/library/LibrarySearch.h"
 #include "neural/WavFile.h"
+#include "tests/galdris/library/SearchEntries.h"
 
 #include <juce_events/juce_events.h>
 
@@ -18,26 +19,7 @@ namespace
 namespace fs = std::filesystem;
 constexpr int kEntries = 5000;
 
-std::vector<galdris::LibraryEntry> benchEntries()
-{
-    std::vector<galdris::LibraryEntry> list;
-    for (int i = 0; i < kEntries; ++i)
-    {
-        galdris::LibraryEntry e;
-        e.fileName = "Capture " + std::to_string(i) + ".nam";
-        e.format = "NAM";
-        e.embeddedName = "Capture number " + std::to_string(i);
-        e.gearMake = i % 3 == 0 ? "Brisk" : "Other";
-        e.gearModel = i % 5 == 0 ? "Duo Verb" : "Plain";
-        e.gearType = i % 2 == 0 ? "amp" : "full_rig";
-        e.toneType = "crunch";
-        e.pack = i % 7 == 0 ? "Pack " + std::to_string(i % 11) : "";
-        e.lastLoadedAt = i % 4 == 0 ? 1000 + i % 97 : 0;
-        e.source.toneTitle = "Tone " + std::to_string(i);
-        list.push_back(std::move(e));
-    }
-    return list;
-}
+std::vector<galdris::LibraryEntry> benchEntries() { return galdris_test::searchEntries(kEntries); }
 
 void FilterAllTwoWords(benchmark::State& state)
 {

@@ -1,4 +1,5 @@
 #include "galdris/library/LibrarySearch.h"
+#include "tests/galdris/library/SearchEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -193,19 +194,7 @@ TEST(LibrarySearch, KindsPacksAndGearTypes)
 TEST(LibrarySearch, FiveThousandEntriesKeepWhatTheSearchAndTheRecentCutAllow)
 {
     // Their speed at this size is measured in bench/galdris (LibrarySearchBench), not here.
-    std::vector<LibraryEntry> list;
-    for (int i = 0; i < 5000; ++i)
-    {
-        auto e = entry("Capture " + std::to_string(i) + ".nam");
-        e.embeddedName = "Capture number " + std::to_string(i);
-        e.gearMake = i % 3 == 0 ? "Brisk" : "Other";
-        e.gearModel = i % 5 == 0 ? "Duo Verb" : "Plain";
-        e.gearType = i % 2 == 0 ? "amp" : "full_rig";
-        e.toneType = "crunch";
-        e.pack = i % 7 == 0 ? "Pack " + std::to_string(i % 11) : "";
-        e.lastLoadedAt = i % 4 == 0 ? 1000 + i % 97 : 0;
-        list.push_back(e);
-    }
+    const auto list = galdris_test::searchEntries(5000);
     EXPECT_EQ(galdris::filterEntries(list, "all", "brisk duo").size(), 334u); // multiples of 15
     EXPECT_EQ(galdris::filterEntries(list, "recent", "").size(), 15u);
 }
