@@ -7,6 +7,14 @@ namespace
 {
 using namespace board_ui_test;
 
+// The picture follows the 1.5 s delay by its painting and writing; instrumented builds paint the
+// grainy board several times slower, so they get more room after the delay.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kLatestSnapshotSeconds = 10.0;
+#else
+constexpr double kLatestSnapshotSeconds = 3.0;
+#endif
+
 // A parameter the snapshot run must put back: Ravolt's switch, off by default.
 constexpr const char* kProbeParameter = "ravolt_on";
 
@@ -36,10 +44,10 @@ TEST(BoardSnapshot, WritesTheBoardAfterTheDelayAndPutsTheStateBack)
         auto rig = makeEditor();
         engageProbe(*rig.board); // changed after the state was saved
         const auto picture = folder.getChildFile(kBoardSnapshotFile);
-        ASSERT_TRUE(pumpUntil([&] { return picture.existsAsFile(); }, 4000));
+        ASSERT_TRUE(pumpUntil([&] { return picture.existsAsFile(); }, static_cast<int>(kLatestSnapshotSeconds * 1000) + 1000));
         const double elapsed = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         EXPECT_GE(elapsed, 1.4);
-        EXPECT_LE(elapsed, 3.0);
+        EXPECT_LE(elapsed, kLatestSnapshotSeconds);
 
         const auto image = juce::ImageFileFormat::loadFrom(picture);
         EXPECT_EQ(image.getWidth(), 2560);
