@@ -630,7 +630,7 @@ juce::StringArray Nameplate::wrapLines(const juce::String& text, const juce::Fon
         else
         {
             result.add(line.substring(0, breakAfter).trimEnd());
-            line = line.substring(breakAfter) + juce::String::charToString(c);
+            line = (line.substring(breakAfter) + juce::String::charToString(c)).trimCharactersAtStart(" ");
         }
         breakAfter = lastBreak(line);
     }
