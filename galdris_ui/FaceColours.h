@@ -46,6 +46,24 @@ inline constexpr juce::uint32 quietInk = 0xFFD9D4CC; // unlit captions and uncho
 inline constexpr juce::uint32 dimInk = 0xFF6A6A70;   // everything of an inactive chip
 inline constexpr juce::uint32 chipBase = 0xFF121012;
 
+inline constexpr juce::uint32 plateIvory = 0xFFEEE8D6;
+inline constexpr juce::uint32 plateInk = 0xFF565C50;     // hints, empty sentence, creator, chevrons, dividers
+inline constexpr juce::uint32 plateDarkInk = 0xFF20261E; // the capture name, a hovered chevron
+inline constexpr juce::uint32 plateNotice = 0xFF9A3A2A;  // load errors
+inline constexpr juce::uint32 plateOffCaption = 0xFFE9E3D2;
+inline constexpr juce::uint32 plateShade = 0xFF000000;   // outline, off veil, strip over a picture
+inline constexpr juce::uint32 plateHighlight = 0xFFFFFFFF;
+inline constexpr juce::uint32 powerHover = 0xFFFFD98A;
+inline constexpr juce::uint32 powerLit = 0xFFFF9D2E;
+inline constexpr juce::uint32 powerBodyLight = 0xFFF4F5F6;
+inline constexpr juce::uint32 powerBodyMiddle = 0xFFD2D6D9;
+inline constexpr juce::uint32 powerBodyDark = 0xFF9DA2A6;
+inline constexpr juce::uint32 powerWell = 0xFF2A2B2C;
+inline constexpr juce::uint32 powerRingOff = 0xFF57544C;
+inline constexpr juce::uint32 powerCapLight = 0xFFF2F3F4;
+inline constexpr juce::uint32 powerCapDark = 0xFFAEB3B7;
+inline constexpr juce::uint32 powerSymbolOff = 0xFF7D8186;
+
 inline constexpr juce::uint32 valueEditorBackground = 0xFFEEE8D6;
 inline constexpr juce::uint32 valueEditorText = 0xFF20261E;
 
