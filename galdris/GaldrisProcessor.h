@@ -186,6 +186,10 @@ public:
     bool stepLibrary(int slot, int direction);
     // Loads the library entry and records it as recently loaded.
     bool loadFromLibrary(int slot, const std::string& fileName);
+    // After a batch import, loads its first new capture and then its first new cabinet into the
+    // rig of the slot (the second rig's cabinet only with a second amp); the last failed load's
+    // notice, or empty.
+    juce::String loadFirstImported(int slot, const ImportReport& report);
 
     // The monotonic clock of the gap rule, in nanoseconds; tests drive their own.
     using Clock = std::int64_t (*)();

@@ -5,6 +5,7 @@
 #include "galdris/library/LibrarySearch.h"
 
 #include <algorithm>
+#include <set>
 
 namespace galdris
 {
@@ -136,5 +137,29 @@ bool GaldrisProcessor::loadFromLibrary(int slot, const std::string& fileName)
     commitSlot(slot);
     library.markLoaded(fileName);
     return true;
+}
+
+juce::String GaldrisProcessor::loadFirstImported(int slot, const ImportReport& report)
+{
+    const bool secondRig = slot == 2 || slot == 3;
+    const int ampSlot = secondRig ? 2 : 0;
+    const int cabinetSlot = secondRig ? 3 : 1;
+
+    std::set<std::string> cabinets;
+    for (const auto& entry : keepKind(library.entries(), false))
+        cabinets.insert(entry.fileName);
+
+    juce::String message;
+    const auto isCabinet = [&](const std::string& name) { return cabinets.count(name) > 0; };
+    if (const auto capture = std::find_if_not(report.added.begin(), report.added.end(), isCabinet);
+        capture != report.added.end() && !loadFromLibrary(ampSlot, *capture))
+        message = notice;
+
+    if (secondRig && slotPaths[2].isEmpty())
+        return message;
+    if (const auto cabinet = std::find_if(report.added.begin(), report.added.end(), isCabinet);
+        cabinet != report.added.end() && !loadFromLibrary(cabinetSlot, *cabinet))
+        message = notice;
+    return message;
 }
 } // namespace galdris

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "galdris/library/ImportReport.h"
+#include "galdris/library/ImportResult.h"
 #include "galdris/library/LibraryEntry.h"
 #include "galdris/library/SourceInfo.h"
+
+#include <juce_core/juce_core.h>
 
 #include <nlohmann/json.hpp>
 
@@ -72,6 +76,16 @@ public:
     // Writes the entry's sidecar in place beside its file; whether it was written completely.
     bool writeMeta(const LibraryEntry& entry) const;
 
+    // Checks the file by loading it, copies it in under a free name with its sidecar and, for a
+    // non-empty pack name, records the pack (kept as given) in the index. The source is only read.
+    ImportResult importFile(const std::filesystem::path& source, const std::string& pack) const;
+    // The wanted name when nothing is at it in the folder, else "stem (n).ext" for the first
+    // free n from 2 to 9999, else the name with ".copy" appended.
+    std::string uniqueName(const std::string& wanted) const;
+    // Imports the chosen captures, cabinets and zip capture packs in order; packs are unpacked
+    // into the staging folder "import" beside the library folder, which is left only when used.
+    ImportReport importFiles(const juce::Array<juce::File>& files) const;
+
 private:
     // Whether the folder can hold a library: a relative one would follow the working folder.
     bool usable() const;
@@ -82,6 +96,13 @@ private:
 // Whether a name can be a library file name: not empty, not "." or "..", and without '/'
 // or '\\' on every platform.
 bool isBareFileName(const std::string& name);
+
+// The part after the last '/' or '\\'; "capture" when that is empty, "." or "..".
+std::string safeFileName(const std::string& name);
+
+// Whether the name's extension (from its last ".", not a leading one) is ".nam", ".aidax",
+// ".json" or ".wav", in any letter case.
+bool isImportable(const juce::String& name);
 
 // UTF-8 text to a path and back, whatever the platform's narrow encoding.
 std::filesystem::path pathFromUtf8(const std::string& text);
