@@ -68,6 +68,7 @@ public:
     void setTunerActive(bool active);
     void setTuningPreset(int index);
     int getTuningIndex() const { return tuningIndex; }
+    bool isTunerActive() const { return tunerActive.load(); }
     TunerReading readTuner() const;
 
     // "board.settings", opened on first use (message thread).

@@ -20,6 +20,7 @@ constexpr int kSnapshotDelayMs = 1500;
 constexpr int kSlowViewDelayMs = 900; // views that settle (the amp face, the tuner) wait this long
 constexpr float kSnapshotScale = 2.0f;
 constexpr int kSnapshotStreamBuffer = 16384;
+constexpr const char* kCoachSeenKey = "tunerCoachSeen";
 
 // Writes the picture as "<folder>/<fileName>" through a temporary sibling, so a failed write
 // leaves no file. Returns false when the folder is not an absolute, existing, writable folder
@@ -56,7 +57,8 @@ juce::String picturePath(const juce::String& folder, const juce::String& fileNam
 }
 } // namespace
 
-BoardEditor::BoardEditor(BoardProcessor& boardProcessor) : juce::AudioProcessorEditor(boardProcessor), board(boardProcessor)
+BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
+    : juce::AudioProcessorEditor(boardProcessor), board(boardProcessor), tunerSheet(boardProcessor)
 {
     const auto hooks = BoardHooks::fromEnvironment();
 
@@ -77,8 +79,27 @@ BoardEditor::BoardEditor(BoardProcessor& boardProcessor) : juce::AudioProcessorE
         tile->onDrop = [this](BoardTile& dropped, juce::Point<int> point) { dropTile(dropped, point); };
         addAndMakeVisible(*tile);
     }
+    jack.onClick = [this] { openTuner(); };
+    jack.onHover = [this](bool entering) {
+        if (entering && ! coach.isVisible())
+            showCoach(false);
+        else if (! entering && ! coach.sticky)
+            coach.setVisible(false);
+    };
+    coach.onGotIt = [this] {
+        board.saveSetting(kCoachSeenKey, true);
+        coach.setVisible(false);
+    };
+    jack.setName("jack");
+    coach.setName("coach");
+    tunerSheet.setName("tuner");
+    addAndMakeVisible(jack);
+    addChildComponent(coach);
     house.onClick = [this] { resetHouseChain(); };
     addAndMakeVisible(house);
+    addChildComponent(tunerSheet);
+    if (! hooks.coachOff && ! board.getSettings().getBoolValue(kCoachSeenKey, false))
+        showCoach(true);
 
     // The host may resize; JUCE's corner grip sits bottom right (hidden in full screen).
     setResizable(true, true);
@@ -94,8 +115,10 @@ BoardEditor::BoardEditor(BoardProcessor& boardProcessor) : juce::AudioProcessorE
         board.getStateInformation(*savedState);
     }
 
+    if (hooks.coachForced)
+        showCoach(true);
     if (hooks.snapshot)
-        startSnapshotRun(std::move(savedState), hooks.snapshotFolder);
+        startSnapshotRun(std::move(savedState), hooks);
 }
 
 BoardEditor::~BoardEditor() = default;
@@ -219,6 +242,11 @@ void BoardEditor::resized()
     offsetX = (width - kDesignWidth * scale) / 2.0f;
     offsetY = (height - kDesignHeight * scale) / 2.0f;
     layoutTiles();
+    jack.setBounds(toEditor({ 33.5f, 162.5f, 77.0f, 77.0f }));
+    if (coach.isVisible())
+        showCoach(coach.sticky);
+    if (tunerSheet.isVisible())
+        tunerSheet.setBounds(getLocalBounds());
     house.setBounds(toEditor({ 476.0f, 646.0f, 168.0f, 34.0f }));
 }
 
@@ -338,11 +366,30 @@ void BoardEditor::drawJack(juce::Graphics& g, float x, float y, const juce::Stri
     g.drawText(label, juce::Rectangle<float>(x - 40.0f, y + 18.0f, 80.0f, 14.0f), juce::Justification::centred, false);
 }
 
-void BoardEditor::startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState, const juce::String& folder)
+void BoardEditor::openTuner()
+{
+    if (coach.isVisible() && coach.sticky)
+        board.saveSetting(kCoachSeenKey, true);
+    coach.setVisible(false);
+    tunerSheet.setBounds(getLocalBounds());
+    tunerSheet.open();
+}
+
+void BoardEditor::showCoach(bool sticky)
+{
+    coach.sticky = sticky;
+    coach.repaint();
+    coach.setBounds(toEditor({ 93.57595f, 153.27847f, 330.9367f, 250.12659f }));
+    coach.setVisible(true);
+}
+
+void BoardEditor::startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState, const BoardHooks& hooks)
 {
     SnapshotRequest request;
     request.editor = this;
-    request.folder = folder;
+    request.folder = hooks.snapshotFolder;
+    request.tuner = hooks.tuner;
+    request.coachShown = coach.isVisible() && coach.sticky;
     request.savedState = std::move(savedState);
     // Only a safe pointer travels: an editor closed before the delay ends cancels the run.
     juce::Timer::callAfterDelay(kSnapshotDelayMs, [request] {
@@ -353,7 +400,12 @@ void BoardEditor::startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState
 
 void BoardEditor::takeSnapshot(const SnapshotRequest& request)
 {
-    const juce::String fileName = request.coachShown ? kCoachSnapshotFile : kBoardSnapshotFile;
+    juce::String fileName = request.coachShown ? kCoachSnapshotFile : kBoardSnapshotFile;
+    if (request.tuner)
+    {
+        openTuner();
+        fileName = kTunerSnapshotFile;
+    }
     const int delay = (request.focusOnAmp || request.tuner) ? kSlowViewDelayMs : 0;
     juce::Timer::callAfterDelay(delay, [request, fileName] {
         if (auto* editor = request.editor.getComponent())

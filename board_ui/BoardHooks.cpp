@@ -12,5 +12,10 @@ BoardHooks BoardHooks::fromEnvironment()
     }
     const char* persist = std::getenv("QUORVANE_BOARD_PERSIST");
     hooks.persist = persist != nullptr && persist[0] == '1';
+    const char* tuner = std::getenv("QUORVANE_BOARD_TUNER");
+    hooks.tuner = tuner != nullptr && juce::String::fromUTF8(tuner).getIntValue() == 1;
+    const char* coach = std::getenv("QUORVANE_BOARD_COACH");
+    hooks.coachOff = coach != nullptr && coach[0] == '0';
+    hooks.coachForced = coach != nullptr && juce::String::fromUTF8(coach).getIntValue() == 1;
     return hooks;
 }

@@ -10,4 +10,11 @@ inline constexpr const char* jackOut = "OUT";
 inline constexpr const char* tileMaker = "TOVREL";
 inline constexpr const char* tileProduct = "QUORVANE";
 inline constexpr const char* houseChain = "  HOUSE CHAIN"; // follows the reset arrow glyph
+inline constexpr const char* outputMuted = "OUTPUT MUTED";
+inline constexpr const char* closeLabel = "CLOSE "; // followed by the times glyph
+inline constexpr const char* referenceLabel = "A 440";
+inline constexpr const char* coachTitle = "Tune up here.";
+inline constexpr const char* coachBody =
+    "Click the input jack and the tuner opens over the board. The board goes quiet while you tune; click again to play.";
+inline constexpr const char* gotIt = "GOT IT";
 } // namespace board::strings

@@ -17,6 +17,10 @@ inline juce::String dropTriangle() { return juce::String::fromUTF8("\xE2\x96\xBE
 inline juce::String enDash() { return juce::String::fromUTF8("\xE2\x80\x93"); }       // U+2013
 inline juce::String chevron() { return juce::String::fromUTF8("\xE2\x80\xBA"); }      // U+203A
 inline juce::String ellipsis() { return juce::String::fromUTF8("\xE2\x80\xA6"); }     // U+2026
+inline juce::String middleDot() { return juce::String::fromUTF8("\xC2\xB7"); }          // U+00B7
+
+// The tuning menu's separator between a tuning's name and its string notes.
+inline juce::String tuningMenuSeparator() { return "  " + middleDot() + "  "; }
 
 // The amp-capture pedal face's texts that hold one of the glyphs above.
 inline juce::String presetsMenuLabel() { return "Presets " + dropTriangle(); }

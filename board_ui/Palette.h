@@ -106,4 +106,47 @@ inline constexpr juce::uint32 outlineOver = 0xFF4C3A16;
 inline constexpr juce::uint32 outline = 0xBF4C3A16;
 inline constexpr juce::uint32 label = 0xFF241A08;
 } // namespace pill
+// The tuner sheet, the input jack's button and the tuner coach.
+namespace tuner
+{
+inline constexpr juce::uint32 backdropCentre = 0xFF0A0806; // at alpha 0.9
+inline constexpr juce::uint32 backdropEdge = 0xFF14100C;   // at alpha 0.72
+inline constexpr juce::uint32 glow = 0xFF58B56E;
+inline constexpr juce::uint32 dialShadow = 0xFF000000;
+inline constexpr juce::uint32 brassRing = 0xFFC7A24A;
+inline constexpr juce::uint32 ink = 0xFF2A2016;
+inline constexpr juce::uint32 faceLight = 0xFFF3E8CC;
+inline constexpr juce::uint32 faceMiddle = 0xFFE6D3A6;
+inline constexpr juce::uint32 faceDark = 0xFFC9AD72;
+inline constexpr juce::uint32 inTune = 0xFF3F8A55;
+inline constexpr juce::uint32 offTune = 0xFFB8402B;
+inline constexpr juce::uint32 label = 0xFF6B5020;
+inline constexpr juce::uint32 muted = 0xFFD0533A;
+inline constexpr juce::uint32 mutedText = 0xFFF0A58F;
+inline constexpr juce::uint32 chrome = 0xFFE8CF85;
+inline constexpr juce::uint32 buttonFill = 0xFF15110D;
+} // namespace tuner
+
+namespace jack
+{
+inline constexpr juce::uint32 shadow = 0xFF000000; // at alpha 0.6
+inline constexpr juce::uint32 light = 0xFFF3E3B0;
+inline constexpr juce::uint32 middle = 0xFFC7A24A;
+inline constexpr juce::uint32 dark = 0xFF6B4F19;
+inline constexpr juce::uint32 rim = 0x801A1611;
+inline constexpr juce::uint32 icon = 0xFF2A2016;
+} // namespace jack
+
+namespace coach
+{
+inline constexpr juce::uint32 ink = 0xFF3B2D17;
+inline constexpr juce::uint32 paperTop = 0xFFF3E6C4;
+inline constexpr juce::uint32 paperBottom = 0xFFE8D4A4;
+inline constexpr juce::uint32 pointer = 0xFFEDDDB3;
+inline constexpr juce::uint32 pinLight = 0xFFF3E3B0;
+inline constexpr juce::uint32 pinMiddle = 0xFFB8913A;
+inline constexpr juce::uint32 pinDark = 0xFF5E4414;
+inline constexpr juce::uint32 buttonLine = 0xFFB8913A;
+inline constexpr juce::uint32 buttonText = 0xFF7A5B22;
+} // namespace coach
 } // namespace board::palette
