@@ -56,7 +56,8 @@ juce::String picturePath(const juce::String& folder, const juce::String& fileNam
 }
 } // namespace
 
-BoardEditor::BoardEditor(BoardProcessor& boardProcessor) : juce::AudioProcessorEditor(boardProcessor), board(boardProcessor)
+BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
+    : juce::AudioProcessorEditor(boardProcessor), board(boardProcessor), focus(boardProcessor)
 {
     const auto hooks = BoardHooks::fromEnvironment();
 
@@ -75,10 +76,19 @@ BoardEditor::BoardEditor(BoardProcessor& boardProcessor) : juce::AudioProcessorE
             }
         };
         tile->onDrop = [this](BoardTile& dropped, juce::Point<int> point) { dropTile(dropped, point); };
+        tile->onOpen = [this](BoardTile& opened) { showFocus(opened.getEngineIndex()); };
         addAndMakeVisible(*tile);
     }
+    focus.onBack = [this] { focus.setVisible(false); };
+    focus.onPinChanged = [this](int kind) { getTile(kind).refreshPinned(); };
+    addChildComponent(focus);
     house.onClick = [this] { resetHouseChain(); };
     addAndMakeVisible(house);
+    if (auto* master = board.parameters.getParameter("master"))
+    {
+        fader = std::make_unique<MasterFader>(*master);
+        addAndMakeVisible(*fader);
+    }
 
     // The host may resize; JUCE's corner grip sits bottom right (hidden in full screen).
     setResizable(true, true);
@@ -95,7 +105,7 @@ BoardEditor::BoardEditor(BoardProcessor& boardProcessor) : juce::AudioProcessorE
     }
 
     if (hooks.snapshot)
-        startSnapshotRun(std::move(savedState), hooks.snapshotFolder);
+        startSnapshotRun(std::move(savedState), hooks);
 }
 
 BoardEditor::~BoardEditor() = default;
@@ -220,6 +230,26 @@ void BoardEditor::resized()
     offsetY = (height - kDesignHeight * scale) / 2.0f;
     layoutTiles();
     house.setBounds(toEditor({ 476.0f, 646.0f, 168.0f, 34.0f }));
+    if (fader != nullptr)
+        fader->setBounds(toEditor({ 988.0f, 66.0f, 120.0f, 618.0f }));
+    if (focus.isVisible())
+        focus.setBounds(getLocalBounds());
+}
+
+void BoardEditor::showFocus(int kind)
+{
+    if (kind < 0 || kind >= kSlots)
+        return;
+    focus.setBounds(getLocalBounds());
+    focus.showEngine(kind);
+    focus.setVisible(true);
+}
+
+void BoardEditor::showAmpFace()
+{
+    focus.setBounds(getLocalBounds());
+    focus.showFace();
+    focus.setVisible(true);
 }
 
 void BoardEditor::paint(juce::Graphics& g)
@@ -338,11 +368,13 @@ void BoardEditor::drawJack(juce::Graphics& g, float x, float y, const juce::Stri
     g.drawText(label, juce::Rectangle<float>(x - 40.0f, y + 18.0f, 80.0f, 14.0f), juce::Justification::centred, false);
 }
 
-void BoardEditor::startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState, const juce::String& folder)
+void BoardEditor::startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState, const BoardHooks& hooks)
 {
     SnapshotRequest request;
     request.editor = this;
-    request.folder = folder;
+    request.folder = hooks.snapshotFolder;
+    request.focusKind = BoardHooks::focusKind(hooks.focus);
+    request.focusOnAmp = BoardHooks::focusOnAmp(hooks.focus);
     request.savedState = std::move(savedState);
     // Only a safe pointer travels: an editor closed before the delay ends cancels the run.
     juce::Timer::callAfterDelay(kSnapshotDelayMs, [request] {
@@ -353,7 +385,17 @@ void BoardEditor::startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState
 
 void BoardEditor::takeSnapshot(const SnapshotRequest& request)
 {
-    const juce::String fileName = request.coachShown ? kCoachSnapshotFile : kBoardSnapshotFile;
+    juce::String fileName = request.coachShown ? kCoachSnapshotFile : kBoardSnapshotFile;
+    if (request.focusKind >= 0 && request.focusKind < kSlots)
+    {
+        showFocus(request.focusKind);
+        fileName = kFocusSnapshotPrefix + juce::String(kEngineSpecs[static_cast<size_t>(request.focusKind)].id) + ".png";
+    }
+    else if (request.focusOnAmp)
+    {
+        showAmpFace();
+        fileName = kAmpFaceSnapshotFile;
+    }
     const int delay = (request.focusOnAmp || request.tuner) ? kSlowViewDelayMs : 0;
     juce::Timer::callAfterDelay(delay, [request, fileName] {
         if (auto* editor = request.editor.getComponent())

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "board/EngineSpec.h"
+#include "board_ui/BoardFocus.h"
 #include "board_ui/BoardTile.h"
 #include "board_ui/ChainOrder.h"
 #include "board_ui/HousePill.h"
+#include "board_ui/MasterFader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -12,6 +14,7 @@
 #include <optional>
 
 class BoardProcessor;
+struct BoardHooks;
 
 // The board's editor window: the cork board in a 1120 x 700 design space, scaled into a
 // fixed 1.6 aspect window (1280 x 800, resizable between 880 x 550 and 2016 x 1260).
@@ -68,6 +71,13 @@ public:
     int getDropSlot() const { return dropSlot; }
     BoardTile& getTile(int kind) { return *tiles[static_cast<size_t>(juce::jlimit(0, kSlots - 1, kind))]; }
     HousePill& getHousePill() { return house; }
+    BoardFocus& getFocus() { return focus; }
+    MasterFader* getFader() { return fader.get(); } // null when the processor has no "master"
+
+    // The focus view over the whole editor: one effect pedal large (kinds outside 0..7 do
+    // nothing), or the amp-capture pedal's own editor.
+    void showFocus(int kind);
+    void showAmpFace();
 
     // The end of a tile's drag at a point in editor pixels: the dragged pedal swaps places with
     // the one in the slot there, unless either is pinned.
@@ -95,7 +105,7 @@ private:
     board::chain::Pins readPins() const;
     void writeChainOrder(const board::chain::Order& order);
     void restoreChildOrder(BoardTile& tile);
-    void startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState, const juce::String& folder);
+    void startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState, const BoardHooks& hooks);
 
     BoardProcessor& board;
     float scale = 1.0f;
@@ -106,6 +116,8 @@ private:
     HousePill house;
     int dropSlot = -1;
     std::array<int, kSlots> slotKind { 0, 1, 2, 3, 7, 6, 5, 4 };
+    std::unique_ptr<MasterFader> fader;
+    BoardFocus focus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BoardEditor)
 };

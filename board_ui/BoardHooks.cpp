@@ -12,5 +12,14 @@ BoardHooks BoardHooks::fromEnvironment()
     }
     const char* persist = std::getenv("QUORVANE_BOARD_PERSIST");
     hooks.persist = persist != nullptr && persist[0] == '1';
+    if (const char* focus = std::getenv("QUORVANE_BOARD_FOCUS"))
+        hooks.focus = juce::String::fromUTF8(focus);
     return hooks;
+}
+
+int BoardHooks::focusKind(const juce::String& value)
+{
+    if (value.isEmpty() || focusOnAmp(value))
+        return -1;
+    return value.getIntValue();
 }

@@ -9,6 +9,12 @@ struct BoardHooks
     bool snapshot = false;      // QUORVANE_BOARD_SNAPSHOT is set
     juce::String snapshotFolder; // its value: the folder that receives the picture
     bool persist = false;       // QUORVANE_BOARD_PERSIST starts with "1"
+    juce::String focus;         // QUORVANE_BOARD_FOCUS, empty when unset
+
+    // The focus view a picture shows: a pedal kind read as JUCE reads integers ("abc" is 0),
+    // -1 for none or for "galdris", which names the amp-capture pedal's face instead.
+    static int focusKind(const juce::String& value);
+    static bool focusOnAmp(const juce::String& value) { return value == "galdris"; }
 
     static BoardHooks fromEnvironment();
 };
@@ -16,4 +22,6 @@ struct BoardHooks
 // The picture of a snapshot run and the line printed when it cannot be written.
 inline constexpr const char* kBoardSnapshotFile = "quorvane-board.png";
 inline constexpr const char* kCoachSnapshotFile = "quorvane-coach.png";
+inline constexpr const char* kFocusSnapshotPrefix = "quorvane-focus-"; // then the pedal's id and ".png"
+inline constexpr const char* kAmpFaceSnapshotFile = "quorvane-focus-galdris.png";
 inline constexpr const char* kSnapshotWriteFailed = "quorvane snapshot: could not write ";
