@@ -18,7 +18,11 @@ constexpr float kTileAspect = 360.0f / 640.0f;
 constexpr float kDesignHeight = 700.0f;
 } // namespace
 
-BoardFocus::BoardFocus(BoardProcessor& boardProcessor) : board(boardProcessor) { setWantsKeyboardFocus(true); }
+BoardFocus::BoardFocus(BoardProcessor& boardProcessor) : board(boardProcessor)
+{
+    setName("focus");
+    setWantsKeyboardFocus(true);
+}
 
 BoardFocus::~BoardFocus() = default;
 

@@ -20,6 +20,7 @@ MasterFader::MasterFader(juce::RangedAudioParameter& masterParameter)
           repaint();
       })
 {
+    setName("master");
     attachment.sendInitialUpdate();
 }
 

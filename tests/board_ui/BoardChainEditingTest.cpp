@@ -83,7 +83,7 @@ TEST(BoardChainEditing, ADraggedTileSwapsAndComesBackToItsPlaceInTheChildOrder)
     const juce::Point<float> start(80.0f, 200.0f);
     mouse.press(start);
     mouse.drag((target - tile.getPosition()).toFloat());
-    EXPECT_EQ(editor.getIndexOfChildComponent(&tile), 8) << "dragged to the front of the tiles and the pill";
+    EXPECT_EQ(editor.getIndexOfChildComponent(&tile), editor.getNumChildComponents() - 2) << "dragged in front of all but the corner grip";
     EXPECT_EQ(editor.getDropSlot(), 5);
     mouse.release((target - tile.getPosition()).toFloat());
 
