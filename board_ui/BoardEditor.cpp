@@ -58,7 +58,8 @@ juce::String picturePath(const juce::String& folder, const juce::String& fileNam
 } // namespace
 
 BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
-    : juce::AudioProcessorEditor(boardProcessor), board(boardProcessor), tunerSheet(boardProcessor)
+    : juce::AudioProcessorEditor(boardProcessor), board(boardProcessor), focus(boardProcessor),
+      tunerSheet(boardProcessor)
 {
     const auto hooks = BoardHooks::fromEnvironment();
 
@@ -77,6 +78,7 @@ BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
             }
         };
         tile->onDrop = [this](BoardTile& dropped, juce::Point<int> point) { dropTile(dropped, point); };
+        tile->onOpen = [this](BoardTile& opened) { showFocus(opened.getEngineIndex()); };
         addAndMakeVisible(*tile);
     }
     jack.onClick = [this] { openTuner(); };
@@ -95,9 +97,17 @@ BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
     tunerSheet.setName("tuner");
     addAndMakeVisible(jack);
     addChildComponent(coach);
+    focus.onBack = [this] { focus.setVisible(false); };
+    focus.onPinChanged = [this](int kind) { getTile(kind).refreshPinned(); };
+    addChildComponent(focus);
     house.onClick = [this] { resetHouseChain(); };
     addAndMakeVisible(house);
     addChildComponent(tunerSheet);
+    if (auto* master = board.parameters.getParameter("master"))
+    {
+        fader = std::make_unique<MasterFader>(*master);
+        addAndMakeVisible(*fader);
+    }
     if (! hooks.coachOff && ! board.getSettings().getBoolValue(kCoachSeenKey, false))
         showCoach(true);
 
@@ -248,6 +258,27 @@ void BoardEditor::resized()
     if (tunerSheet.isVisible())
         tunerSheet.setBounds(getLocalBounds());
     house.setBounds(toEditor({ 476.0f, 646.0f, 168.0f, 34.0f }));
+    if (fader != nullptr)
+        fader->setBounds(toEditor({ 988.0f, 66.0f, 120.0f, 618.0f }));
+    if (focus.isVisible())
+        focus.setBounds(getLocalBounds());
+}
+
+void BoardEditor::showFocus(int kind)
+{
+    if (kind < 0 || kind >= kSlots)
+        return;
+    focus.setBounds(getLocalBounds());
+    focus.showEngine(kind);
+    focus.setVisible(true);
+}
+
+void BoardEditor::showAmpFace()
+{
+    coach.setVisible(false);
+    focus.setBounds(getLocalBounds());
+    focus.showFace();
+    focus.setVisible(true);
 }
 
 void BoardEditor::paint(juce::Graphics& g)
@@ -390,6 +421,8 @@ void BoardEditor::startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState
     request.folder = hooks.snapshotFolder;
     request.tuner = hooks.tuner;
     request.coachShown = coach.isVisible() && coach.sticky;
+    request.focusKind = BoardHooks::focusKind(hooks.focus);
+    request.focusOnAmp = BoardHooks::focusOnAmp(hooks.focus);
     request.savedState = std::move(savedState);
     // Only a safe pointer travels: an editor closed before the delay ends cancels the run.
     juce::Timer::callAfterDelay(kSnapshotDelayMs, [request] {
@@ -401,7 +434,17 @@ void BoardEditor::startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState
 void BoardEditor::takeSnapshot(const SnapshotRequest& request)
 {
     juce::String fileName = request.coachShown ? kCoachSnapshotFile : kBoardSnapshotFile;
-    if (request.tuner)
+    if (request.focusKind >= 0 && request.focusKind < kSlots)
+    {
+        showFocus(request.focusKind);
+        fileName = kFocusSnapshotPrefix + juce::String(kEngineSpecs[static_cast<size_t>(request.focusKind)].id) + ".png";
+    }
+    else if (request.focusOnAmp)
+    {
+        showAmpFace();
+        fileName = kAmpFaceSnapshotFile;
+    }
+    else if (request.tuner)
     {
         openTuner();
         fileName = kTunerSnapshotFile;

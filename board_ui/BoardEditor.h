@@ -1,12 +1,14 @@
 #pragma once
 
 #include "board/EngineSpec.h"
+#include "board_ui/BoardFocus.h"
 #include "board_ui/BoardTile.h"
 #include "board_ui/ChainOrder.h"
 #include "board_ui/HousePill.h"
 #include "board_ui/InJack.h"
 #include "board_ui/TunerCoach.h"
 #include "board_ui/TunerSheet.h"
+#include "board_ui/MasterFader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -80,6 +82,13 @@ public:
     void openTuner();
     // The coach beside the jack: the first-run card (sticky) or the hover hint.
     void showCoach(bool sticky);
+    BoardFocus& getFocus() { return focus; }
+    MasterFader* getFader() { return fader.get(); } // null when the processor has no "master"
+
+    // The focus view over the whole editor: one effect pedal large (kinds outside 0..7 do
+    // nothing), or the amp-capture pedal's own editor.
+    void showFocus(int kind);
+    void showAmpFace();
 
     // The end of a tile's drag at a point in editor pixels: the dragged pedal swaps places with
     // the one in the slot there, unless either is pinned.
@@ -118,8 +127,10 @@ private:
     HousePill house;
     int dropSlot = -1;
     std::array<int, kSlots> slotKind { 0, 1, 2, 3, 7, 6, 5, 4 };
+    std::unique_ptr<MasterFader> fader;
     board::InJack jack;
     board::TunerCoach coach;
+    BoardFocus focus;
     board::TunerSheet tunerSheet;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BoardEditor)

@@ -17,5 +17,14 @@ BoardHooks BoardHooks::fromEnvironment()
     const char* coach = std::getenv("QUORVANE_BOARD_COACH");
     hooks.coachOff = coach != nullptr && coach[0] == '0';
     hooks.coachForced = coach != nullptr && juce::String::fromUTF8(coach).getIntValue() == 1;
+    if (const char* focus = std::getenv("QUORVANE_BOARD_FOCUS"))
+        hooks.focus = juce::String::fromUTF8(focus);
     return hooks;
+}
+
+int BoardHooks::focusKind(const juce::String& value)
+{
+    if (value.isEmpty() || focusOnAmp(value))
+        return -1;
+    return value.getIntValue();
 }

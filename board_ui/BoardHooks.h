@@ -12,6 +12,12 @@ struct BoardHooks
     bool tuner = false;         // QUORVANE_BOARD_TUNER reads as the integer 1
     bool coachOff = false;      // QUORVANE_BOARD_COACH starts with "0"
     bool coachForced = false;   // QUORVANE_BOARD_COACH reads as the integer 1
+    juce::String focus;         // QUORVANE_BOARD_FOCUS, empty when unset
+
+    // The focus view a picture shows: a pedal kind read as JUCE reads integers ("abc" is 0),
+    // -1 for none or for "galdris", which names the amp-capture pedal's face instead.
+    static int focusKind(const juce::String& value);
+    static bool focusOnAmp(const juce::String& value) { return value == "galdris"; }
 
     static BoardHooks fromEnvironment();
 };
@@ -20,4 +26,6 @@ struct BoardHooks
 inline constexpr const char* kBoardSnapshotFile = "quorvane-board.png";
 inline constexpr const char* kCoachSnapshotFile = "quorvane-coach.png";
 inline constexpr const char* kTunerSnapshotFile = "quorvane-tuner.png";
+inline constexpr const char* kFocusSnapshotPrefix = "quorvane-focus-"; // then the pedal's id and ".png"
+inline constexpr const char* kAmpFaceSnapshotFile = "quorvane-focus-galdris.png";
 inline constexpr const char* kSnapshotWriteFailed = "quorvane snapshot: could not write ";

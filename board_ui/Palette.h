@@ -96,6 +96,32 @@ inline constexpr juce::uint32 capEdgeOff = 0xFF4A4E51;
 inline constexpr juce::uint32 highlight = 0x80FFFFFF;
 } // namespace foot
 
+// The master fader.
+namespace fader
+{
+inline constexpr juce::uint32 slotShadow = 0xB3000000;
+inline constexpr juce::uint32 slotTop = 0xFF0D0A08;
+inline constexpr juce::uint32 slotBottom = 0xFF1B140D;
+inline constexpr juce::uint32 slotEdge = 0x24FFF4DC;
+inline constexpr juce::uint32 zeroTick = 0xCCC39B46;
+inline constexpr juce::uint32 capShadow = 0x99000000;
+inline constexpr juce::uint32 capLight = 0xFFF2D489;
+inline constexpr juce::uint32 capMiddle = 0xFFC39B46; // at 0.6
+inline constexpr juce::uint32 capDark = 0xFF8A6A2E;
+inline constexpr juce::uint32 capEdge = 0xFF4C3A16;
+inline constexpr juce::uint32 grip = 0xFF241A08;
+inline constexpr juce::uint32 caption = 0xFFEFE6D2;
+inline constexpr juce::uint32 readout = 0xFFCFC4AB;
+} // namespace fader
+
+// The focus view.
+namespace focus
+{
+inline constexpr juce::uint32 veil = 0xD10A0704;
+inline constexpr juce::uint32 backShadow = 0xCC000000;
+inline constexpr juce::uint32 back = 0xFFEFE6D2;
+} // namespace focus
+
 // The house-chain pill.
 namespace pill
 {

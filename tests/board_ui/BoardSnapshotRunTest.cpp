@@ -48,6 +48,30 @@ TEST(BoardSnapshotRun, ScriptWritesTheBoardPictureAndExitsCleanly)
     EXPECT_EQ(image.getHeight(), 1600);
 }
 
+TEST(BoardSnapshotRun, ScriptWritesTheFocusPictures)
+{
+    struct Case
+    {
+        const char* focus;
+        const char* file;
+    };
+    const Case cases[] = { { "3", "quorvane-focus-tolva.png" }, { "galdris", "quorvane-focus-galdris.png" } };
+    setVariable("QUORVANE_STANDALONE", QUORVANE_STANDALONE_BINARY);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.focus);
+        const auto folder = freshFolder("script-focus-shots");
+        const auto run = runProgram({ "bash", QUORVANE_SOURCE_DIR "/tools/board-snapshot.sh", folder.getFullPathName(),
+                                      "QUORVANE_BOARD_COACH=0", juce::String("QUORVANE_BOARD_FOCUS=") + c.focus },
+                                    15000);
+        ASSERT_TRUE(run.finished) << run.output;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const auto image = juce::ImageFileFormat::loadFrom(folder.getChildFile(c.file));
+        EXPECT_EQ(image.getWidth(), 2560);
+        EXPECT_EQ(image.getHeight(), 1600);
+    }
+}
+
 TEST(BoardSnapshotRun, StandaloneWithAMissingFolderFailsWithOneLine)
 {
     if (std::getenv("DISPLAY") == nullptr)

@@ -137,4 +137,16 @@ TEST(TunerCoach, OpeningTheTunerOverTheCardCountsItSeen)
     EXPECT_TRUE(rig.board->getSettings().getBoolValue("tunerCoachSeen", false));
     EXPECT_FALSE(stickyShowing(*makeCoachedEditor(true, nullptr).editor));
 }
+
+TEST(TunerCoach, TheAmpFaceHidesTheCardButAPedalsFocusDoesNot)
+{
+    auto rig = makeCoachedEditor(false, nullptr);
+    auto& editor = *rig.editor;
+    ASSERT_TRUE(stickyShowing(editor));
+    editor.showFocus(3);
+    EXPECT_TRUE(editor.getCoach().isVisible());
+    editor.showAmpFace();
+    EXPECT_FALSE(editor.getCoach().isVisible());
+    EXPECT_TRUE(editor.getFocus().isVisible());
+}
 } // namespace
