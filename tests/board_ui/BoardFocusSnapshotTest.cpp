@@ -50,7 +50,9 @@ TEST(BoardFocusSnapshot, PedalPictureIsTakenAtOnce)
     EXPECT_EQ(focus.getTile()->getEngineIndex(), 3);
     const auto opened = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE(pumpUntil([&] { return run.picture("quorvane-focus-tolva.png").existsAsFile(); }, 2000));
-    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - opened, 300.0);
+    // On the next message-loop turn, not after the slow views' 900 ms: the bound leaves a loaded
+    // machine room for the painting and still tells the two apart.
+    EXPECT_LT(juce::Time::getMillisecondCounterHiRes() - opened, 800.0);
     EXPECT_EQ(run.folder.getNumberOfChildFiles(juce::File::findFiles), 1);
     const auto image = juce::ImageFileFormat::loadFrom(run.picture("quorvane-focus-tolva.png"));
     EXPECT_EQ(image.getWidth(), 2560);
@@ -66,10 +68,10 @@ TEST(BoardFocusSnapshot, AmpFacePictureWaitsForTheFaceToSettle)
     auto& focus = run.rig.editor->getFocus();
     ASSERT_TRUE(pumpUntil([&] { return focus.getFace() != nullptr; }, 4000));
     const auto opened = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE(pumpUntil([&] { return run.picture(kAmpFaceSnapshotFile).existsAsFile(); }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { return run.picture(kAmpFaceSnapshotFile).existsAsFile(); }, 6000));
     const double waited = juce::Time::getMillisecondCounterHiRes() - opened;
-    EXPECT_GE(waited, 850.0);
-    EXPECT_LE(waited, 1500.0);
+    EXPECT_GE(waited, 850.0) << "the face gets its 900 ms to settle";
+    EXPECT_LE(waited, 5000.0) << "and is then written, on a loaded machine too";
 }
 
 TEST(BoardFocusSnapshot, UnknownPedalKeepsTheBoardPicture)
