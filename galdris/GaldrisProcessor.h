@@ -164,6 +164,8 @@ public:
 
     int measurementGeneration() const { return measureGeneration; }
     bool isMeasured() const { return measured; }
+    // Whether the one-second wait for playing runs.
+    bool isMeasureTimerRunning() const { return isTimerRunning(); }
     double getPreparedSampleRate() const { return sampleRate; }
 
     // The second player's seed of the processor constructed after c others.
