@@ -6,7 +6,10 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -174,5 +177,32 @@ TEST(GaldrisProcessorMeasureCycle, AResampledCaptureWithItsAmpOffIsMeasuredAsThe
     EXPECT_EQ(m.lag, -latency);
     EXPECT_EQ(m.delayA, 0);
     EXPECT_EQ(m.delayB, latency);
+}
+} // namespace
+
+namespace
+{
+TEST(GaldrisProcessorMeasureConcurrent, DestroyingDuringAJobOnEightSecondsReturnsPromptly)
+{
+    galdris_test::TemporaryGaldrisFolders folders;
+    const auto capture = identityCapture("destroy.nam");
+    std::mt19937 random(21);
+    std::uniform_int_distribution<int> moment(0, 300);
+    double longestMs = 0.0;
+    for (int round = 0; round < 20; ++round)
+    {
+        auto p = std::make_unique<GaldrisProcessor>();
+        p->prepareToPlay(48000.0, 512);
+        ASSERT_TRUE(p->loadSlotFile(0, capture));
+        play(*p, 8.0, 0.1f);
+        p->refreshMeasure(); // measures the last 2.5 s, then the whole 8 s history
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        const auto begin = std::chrono::steady_clock::now();
+        p.reset();
+        longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        pump(5); // a late result finds the processor gone and changes nothing
+    }
+    std::printf("longest destruction during a measurement: %.1f ms\n", longestMs);
+    EXPECT_LT(longestMs, 200.0);
 }
 } // namespace
