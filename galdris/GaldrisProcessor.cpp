@@ -1,5 +1,7 @@
 #include "galdris/GaldrisProcessor.h"
 
+#include "galdris/dsp/MeasureChains.h"
+
 #include "galdris_ui/Face.h"
 #include "platform/PluginHost.h"
 
@@ -482,45 +484,130 @@ void GaldrisProcessor::handleAsyncUpdate()
 
 void GaldrisProcessor::refreshMeasure()
 {
-    ++measureGeneration;
-    // Until the chains can be rebuilt offline nothing can be measured: the default record
-    // neither shifts nor re-balances the second chain.
-    applyMeasure(ChainMeasurement {});
-    measured = false;
-    stopTimer();
-    updateLatency();
+    const int g = ++measureGeneration;
+    newestMeasure->store(g);
+    if (slotPaths[0].isEmpty() || ! engine.second.holdsAmp())
+    {
+        applyMeasure(ChainMeasurement {});
+        measured = false;
+        stopTimer();
+        updateLatency();
+    }
+    else
+    {
+        DualRig::ChainPaths first, second;
+        chainPaths(first, second);
+        const auto params = readParams();
+        const double rate = engine.getSampleRate();
+        auto history = takeCapturedAudio();
+        auto recent = recentAudio(history, 2.5, rate);
+        if (! recent.empty())
+            launchMeasure(g, std::move(first), std::move(second), params, rate, std::move(recent), std::move(history));
+        else
+            launchMeasure(g, std::move(first), std::move(second), params, rate, std::move(history), {});
+    }
     ++changeCounter;
 }
 
-void GaldrisProcessor::launchMeasureJob(int generation, MeasureJob job)
+std::vector<float> GaldrisProcessor::takeCapturedAudio()
 {
+    // Sized and touched before the lock: the board's audio thread waits on it.
+    std::vector<float> captured(engine.captureRing().size());
+    {
+        const juce::ScopedLock lock(getCallbackLock());
+        engine.copyCapture(captured);
+    }
+    engine.keepIfPlayed(captured);
+    return captured;
+}
+
+void GaldrisProcessor::chainPaths(DualRig::ChainPaths& first, DualRig::ChainPaths& second)
+{
+    first.ampPath = slotPaths[0].toStdString();
+    first.cabPath = raw(rawParams.cabon) > 0.5f ? slotPaths[1].toStdString() : std::string();
+    first.ampOff = ! (raw(rawParams.ampon) > 0.5f);
+    // The real chain delays its signal while the amp is off; the rendered one must match.
+    first.latency = first.ampOff ? latencyPlan(latencyInputs()).ampBypassDelay : 0;
+    if (engine.secondAmpLoaded.load())
+    {
+        second.ampPath = slotPaths[2].toStdString();
+        second.cabPath = raw(rawParams.cabonb) > 0.5f ? slotPaths[3].toStdString() : std::string();
+        second.ampOff = ! (raw(rawParams.amponb) > 0.5f);
+    }
+    else
+    {
+        second.ampPath = first.ampPath;
+        second.cabPath = first.cabPath;
+        second.ampOff = first.ampOff;
+    }
+    second.latency = 0;
+}
+
+void GaldrisProcessor::launchMeasure(int generation, DualRig::ChainPaths first, DualRig::ChainPaths second,
+                                     GaldrisEngine::Params params, double rate, std::vector<float> signal,
+                                     std::vector<float> later)
+{
+    const int maxAlign = alignmentPair(latencyInputs());
+    auto request = std::make_shared<MeasureRequest>();
+    request->first = std::move(first);
+    request->second = std::move(second);
+    request->params = params;
+    request->sampleRate = rate;
+    MeasureRequest followUp = *request;
+    followUp.later = std::move(later);
+    auto job = [request = std::shared_ptr<const MeasureRequest>(std::move(request)),
+                signal = std::make_shared<const std::vector<float>>(std::move(signal)), maxAlign, generation,
+                newest = newestMeasure](const std::atomic<bool>& stop)
+    { return measureJob(*request, *signal, maxAlign, generation, *newest, stop); };
+    launchMeasureJob(generation, std::move(job), std::move(followUp));
+}
+
+ChainMeasurement GaldrisProcessor::measureJob(const MeasureRequest& request, const std::vector<float>& signal,
+                                              int maxAlign, int generation, const std::atomic<int>& newest,
+                                              const std::atomic<bool>& stopRequested)
+{
+    // A superseded job's result would be dropped anyway.
+    const MeasureStop stop = [&] { return stopRequested.load() || newest.load() != generation; };
+    return measureChains(request.first, request.second, request.params, request.sampleRate, signal, maxAlign, stop);
+}
+
+void GaldrisProcessor::launchMeasureJob(int generation, MeasureJob job, MeasureRequest followUp)
+{
+    auto next = std::make_shared<MeasureRequest>(std::move(followUp));
     aligner.add(
-        [this, generation, job = std::move(job), alive = alive](const std::atomic<bool>& stop)
+        [this, generation, job = std::move(job), alive = alive, next](const std::atomic<bool>& stop)
         {
             auto result = job(stop);
             if (stop.load() || ! alive->load())
                 return;
             juce::MessageManager::callAsync(
-                [this, generation, result, alive]
+                [this, generation, result, alive, next]
                 {
                     if (alive->load())
-                        measureDone(generation, result);
+                        measureDone(generation, result, std::move(*next));
                 });
         });
 }
 
-void GaldrisProcessor::measureDone(int generation, const ChainMeasurement& measurement)
+void GaldrisProcessor::measureDone(int generation, const ChainMeasurement& measurement, MeasureRequest followUp)
 {
     if (! alive->load() || generation != measureGeneration)
         return;
     applyMeasure(measurement.valid ? measurement : ChainMeasurement {});
-    measured = measurement.fromPlaying;
-    if (measured)
+    // A failed measurement is no measurement, though on playing it is not retried every second.
+    measured = measurement.valid && measurement.fromPlaying;
+    if (measurement.fromPlaying)
         stopTimer();
     else if (! isTimerRunning())
         startTimer(1000);
     updateLatency();
     ++changeCounter;
+    if (! followUp.later.empty())
+    {
+        auto later = std::move(followUp.later);
+        launchMeasure(generation, std::move(followUp.first), std::move(followUp.second), followUp.params,
+                      followUp.sampleRate, std::move(later), {});
+    }
 }
 
 void GaldrisProcessor::applyMeasure(ChainMeasurement measurement)
@@ -540,14 +627,7 @@ void GaldrisProcessor::applyMeasure(ChainMeasurement measurement)
 
 void GaldrisProcessor::timerCallback()
 {
-    // The ring is sized before the lock is taken: the board's audio thread waits on it.
-    std::vector<float> history;
-    history.reserve(engine.captureRing().size());
-    {
-        const juce::ScopedLock lock(getCallbackLock());
-        engine.capturedAudio(history);
-    }
-    if (! history.empty())
+    if (! takeCapturedAudio().empty())
     {
         stopTimer();
         refreshMeasure();

@@ -44,6 +44,15 @@ struct SlotState
     juce::String picturePath;
 };
 
+// What a chain measurement ran on, kept for the pass that follows it on the whole history.
+struct MeasureRequest
+{
+    DualRig::ChainPaths first, second;
+    GaldrisEngine::Params params;
+    double sampleRate = 48000.0;
+    std::vector<float> later; // the signal of the follow-up pass; empty for none
+};
+
 // The amp-capture pedal's processor. The board creates, owns, prepares and runs it under
 // this processor's callback lock; no host ever sees it directly.
 class GaldrisProcessor : public juce::AudioProcessor,
@@ -141,13 +150,22 @@ public:
     // work and returns an invalid record when asked to stop.
     using MeasureJob = std::function<ChainMeasurement(const std::atomic<bool>& stopRequested)>;
     // Message thread: runs the job on the aligner. Its result reaches measureDone on the
-    // message thread only while this processor lives.
-    void launchMeasureJob(int generation, MeasureJob job);
-    // Message thread: applies a result unless a newer request was made since.
-    void measureDone(int generation, const ChainMeasurement& measurement);
+    // message thread only while this processor lives, with followUp.
+    void launchMeasureJob(int generation, MeasureJob job, MeasureRequest followUp = {});
+    // Message thread: applies a result unless a newer request was made since, then starts
+    // the follow-up pass when the request has a later signal.
+    void measureDone(int generation, const ChainMeasurement& measurement, MeasureRequest followUp = {});
+    // Message thread: the two chains as the measurement rebuilds them.
+    void chainPaths(DualRig::ChainPaths& first, DualRig::ChainPaths& second);
+    // Message thread: measures the chains on signal (the test phrase when empty) on the aligner.
+    void launchMeasure(int generation, DualRig::ChainPaths first, DualRig::ChainPaths second,
+                       GaldrisEngine::Params params, double rate, std::vector<float> signal,
+                       std::vector<float> later);
 
     int measurementGeneration() const { return measureGeneration; }
     bool isMeasured() const { return measured; }
+    // Whether the one-second wait for playing runs.
+    bool isMeasureTimerRunning() const { return isTimerRunning(); }
     double getPreparedSampleRate() const { return sampleRate; }
 
     // The second player's seed of the processor constructed after c others.
@@ -288,8 +306,18 @@ private:
     float engageMix = 1.0f;
     float engageStep = 0.01f;
     double sampleRate = 48000.0;
+    // Aligner thread: one measurement pass; stops early once its generation is superseded.
+    static ChainMeasurement measureJob(const MeasureRequest& request, const std::vector<float>& signal, int maxAlign,
+                                       int generation, const std::atomic<int>& newest,
+                                       const std::atomic<bool>& stopRequested);
+    // Message thread: the captured playing, or empty when there is too little. The vector is
+    // sized before the callback lock, so the audio thread waits only for the copy.
+    std::vector<float> takeCapturedAudio();
+
     bool measured = false;
     int measureGeneration = 0;
+    // measureGeneration as the aligner's jobs see it.
+    std::shared_ptr<std::atomic<int>> newestMeasure = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
 
     // Guards every write of the slot records and the preset name, and buildState's copy of

@@ -192,25 +192,31 @@ void GaldrisEngine::unlockPending() noexcept
     pendingLock.store(0, std::memory_order_release);
 }
 
-void GaldrisEngine::capturedAudio(std::vector<float>& out) const
+void GaldrisEngine::copyCapture(std::vector<float>& out) const noexcept
 {
-    out.clear();
-    if (capture.empty())
+    if (capture.empty() || out.size() != capture.size())
+    {
+        out.clear();
         return;
+    }
     const auto size = static_cast<std::int64_t>(capture.size());
     const auto start = std::clamp<std::int64_t>(capturePublished.load(), 0, size - 1);
-    out.insert(out.end(), capture.begin() + start, capture.end());
-    out.insert(out.end(), capture.begin(), capture.begin() + start);
-    const auto loud = std::count_if(out.begin(), out.end(), [](float x) { return std::abs(x) > 0.003f; });
+    const auto tail = std::copy(capture.begin() + start, capture.end(), out.begin());
+    std::copy(capture.begin(), capture.begin() + start, tail);
+}
+
+void GaldrisEngine::keepIfPlayed(std::vector<float>& captured) const
+{
+    const auto loud = std::count_if(captured.begin(), captured.end(), [](float x) { return std::abs(x) > 0.003f; });
     if (static_cast<double>(loud) < 3.0 * sampleRate)
-        out.clear();
+        captured.clear();
 }
 
 std::vector<float> GaldrisEngine::capturedAudio() const
 {
-    std::vector<float> out;
-    out.reserve(capture.size());
-    capturedAudio(out);
+    std::vector<float> out(capture.size());
+    copyCapture(out);
+    keepIfPlayed(out);
     return out;
 }
 

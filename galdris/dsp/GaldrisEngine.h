@@ -115,11 +115,15 @@ public:
     // One sample of the second chain's adaptive level match.
     float levelGain(float a, float b, float d) noexcept;
 
-    // Message thread, under the callback lock: the captured dry audio, oldest sample first;
-    // empty when less than three seconds' worth of it is above 0.003. Into a buffer whose
-    // capacity holds captureRing() nothing is allocated (the audio thread waits on that lock).
-    void capturedAudio(std::vector<float>& out) const;
+    // The captured dry audio, oldest sample first; empty when less than three seconds' worth
+    // of it is above 0.003. Sizes, copies and counts in one go: under the callback lock use
+    // copyCapture and keepIfPlayed instead, so the audio thread waits only for the copy.
     std::vector<float> capturedAudio() const;
+    // Message thread, under the callback lock: copies the ring, oldest sample first, into out,
+    // which the caller sized to captureRing() beforehand; allocates nothing.
+    void copyCapture(std::vector<float>& out) const noexcept;
+    // After the lock: empties a copied capture that holds too little playing.
+    void keepIfPlayed(std::vector<float>& captured) const;
 
     // The spin flag around pendingMeasurement and measureGeneration. The message thread
     // spins; the audio thread only tries once per block.

@@ -5,14 +5,20 @@
 
 namespace galdris
 {
-LatencyPlan latencyPlan(const LatencyInputs& in)
+int alignmentPair(const LatencyInputs& in)
 {
     const int chainA = in.ampLatency + in.cabinetLatency;
     const int chainB = in.secondAmpLatency + in.secondCabinetLatency;
-
     const bool dual = in.secondAmpLoaded && ! in.monoOutput;
     // 1.12 ms of headroom lets the second chain be pulled earlier than the first.
-    const int pair = dual ? static_cast<int>(std::ceil(in.sampleRate * 0.00112)) + std::max(0, chainB - chainA) : 0;
+    return dual ? static_cast<int>(std::ceil(in.sampleRate * 0.00112)) + std::max(0, chainB - chainA) : 0;
+}
+
+LatencyPlan latencyPlan(const LatencyInputs& in)
+{
+    const int chainA = in.ampLatency + in.cabinetLatency;
+    const bool dual = in.secondAmpLoaded && ! in.monoOutput;
+    const int pair = alignmentPair(in);
     const int aligned = std::min(pair, in.measuredLag);
 
     int shift = 0;

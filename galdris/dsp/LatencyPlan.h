@@ -38,4 +38,9 @@ struct LatencyPlan
 // delays its dry paths to match; standalone it delays no dry path and reports only what the
 // engaged chain really delays. Pure.
 LatencyPlan latencyPlan(const LatencyInputs& inputs);
+
+// The furthest the second chain may trail the first and still be aligned, in samples: the
+// plan's headroom plus the second chain's extra latency; 0 unless a second amp plays in
+// stereo. The chain measurement searches no further. Pure.
+int alignmentPair(const LatencyInputs& inputs);
 } // namespace galdris

@@ -167,10 +167,11 @@ TEST(GaldrisEngine, CaptureRingHoldsExactlyTheLastEightSeconds)
 
     // Into a buffer sized beforehand the copy allocates nothing: it runs under the lock the
     // audio thread takes.
-    std::vector<float> intoReserved;
-    intoReserved.reserve(engine.captureRing().size());
-    EXPECT_NO_ALLOCATION(engine.capturedAudio(intoReserved));
-    EXPECT_EQ(intoReserved, captured);
+    std::vector<float> intoSized(engine.captureRing().size());
+    EXPECT_NO_ALLOCATION(engine.copyCapture(intoSized));
+    EXPECT_EQ(intoSized, captured);
+    EXPECT_NO_ALLOCATION(engine.keepIfPlayed(intoSized));
+    EXPECT_EQ(intoSized, captured);
 }
 
 TEST(GaldrisEngine, CaptureKeepsZeroForNonFiniteInputAndNeedsThreeSecondsOfPlaying)

@@ -1,0 +1,208 @@
+#include "galdris/GaldrisProcessor.h"
+#include "tests/galdris/GaldrisProcessorTestFolders.h"
+#include "tests/galdris/ModelTestFiles.h"
+#include "tests/support/MessageLoop.h"
+
+#include <juce_events/juce_events.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+namespace
+{
+using galdris::ChainMeasurement;
+using galdris::GaldrisProcessor;
+
+juce::File identityCapture(const std::string& name, double rate = 48000.0)
+{
+    return juce::File(model_files::writeJson(name, model_files::identityNam(rate)).string());
+}
+
+std::int64_t applied(GaldrisProcessor& p)
+{
+    p.engine.lockPending();
+    const auto n = p.engine.measureGeneration;
+    p.engine.unlockPending();
+    return n;
+}
+
+ChainMeasurement pending(GaldrisProcessor& p)
+{
+    p.engine.lockPending();
+    const auto m = p.engine.pendingMeasurement;
+    p.engine.unlockPending();
+    return m;
+}
+
+void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+// Seconds of noise (or silence) through the processor's own blocks.
+void play(GaldrisProcessor& p, double seconds, float level)
+{
+    static std::mt19937 random(5);
+    std::uniform_real_distribution<float> noise(-level, level);
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (int done = 0; done < static_cast<int>(seconds * 48000.0); done += 512)
+    {
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample(0, i, level > 0.0f ? noise(random) : 0.0f);
+        buffer.copyFrom(1, 0, buffer, 0, 0, 512);
+        p.processBlock(buffer, midi);
+    }
+}
+
+struct Board
+{
+    galdris_test::TemporaryGaldrisFolders folders;
+    GaldrisProcessor p;
+
+    explicit Board(bool plugin = false)
+    {
+        p.hostLatency = plugin ? 1 : 0;
+        p.prepareToPlay(48000.0, 512);
+    }
+    // Loads slot 0 and waits for the measurement on the test phrase.
+    void loadAndMeasurePhrase(const juce::File& capture)
+    {
+        const auto before = applied(p);
+        ASSERT_TRUE(p.loadSlotFile(0, capture));
+        ASSERT_TRUE(quorvane_test::pumpUntil([&] { return applied(p) > before && p.isMeasureTimerRunning(); }, 10000));
+    }
+};
+
+TEST(GaldrisProcessorMeasureCycle, ThePhraseFirstThenPlayingInTwoPassesWhenTheLastSecondsQualify)
+{
+    Board board;
+    auto& p = board.p;
+    board.loadAndMeasurePhrase(identityCapture("cycle.nam"));
+    EXPECT_FALSE(p.isMeasured()) << "measured on the phrase only";
+    EXPECT_TRUE(pending(p).valid);
+
+    const int generation = p.measurementGeneration();
+    const auto before = applied(p);
+    play(p, 3.5, 0.1f);
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return p.isMeasured(); }, 10000));
+    EXPECT_FALSE(p.isMeasureTimerRunning());
+    EXPECT_TRUE(pending(p).fromPlaying);
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return applied(p) >= before + 2; }, 10000));
+    pump(1200);
+    EXPECT_EQ(applied(p), before + 2) << "the last 2.5 s, then the whole history";
+    EXPECT_EQ(p.measurementGeneration(), generation + 1) << "the follow-up keeps the tick's generation";
+}
+
+TEST(GaldrisProcessorMeasureCycle, OnePassWhenOnlyTheHistoryQualifies)
+{
+    Board board;
+    auto& p = board.p;
+    board.loadAndMeasurePhrase(identityCapture("history.nam"));
+    const auto before = applied(p);
+    play(p, 3.5, 0.1f);
+    play(p, 3.0, 0.0f); // the last 2.5 s are silent
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return p.isMeasured(); }, 10000));
+    pump(1200);
+    EXPECT_EQ(applied(p), before + 1);
+}
+
+TEST(GaldrisProcessorMeasureCycle, ClearingTheAmpAppliesTheDefaultAndStopsTheTimer)
+{
+    Board board;
+    auto& p = board.p;
+    board.loadAndMeasurePhrase(identityCapture("clear.nam"));
+    p.clearSlot(0);
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return ! p.isMeasureTimerRunning(); }, 5000));
+    pump(100);
+    const auto m = pending(p);
+    EXPECT_FALSE(m.valid);
+    EXPECT_EQ(m.lag, 0);
+    EXPECT_FALSE(p.isMeasured());
+}
+
+TEST(GaldrisProcessorMeasureCycle, AnInvalidResultOnPlayingIsNoMeasurementAndIsNotRetried)
+{
+    Board board;
+    auto& p = board.p;
+    board.loadAndMeasurePhrase(identityCapture("invalid.nam"));
+    ChainMeasurement failed;
+    failed.fromPlaying = true;
+    failed.lag = 17;
+    p.measureDone(p.measurementGeneration(), failed);
+    EXPECT_FALSE(p.isMeasured());
+    EXPECT_FALSE(p.isMeasureTimerRunning());
+    EXPECT_EQ(pending(p).lag, 0) << "the default record is applied";
+}
+
+TEST(GaldrisProcessorMeasureCycle, ALoadDuringAJobDropsTheOldResult)
+{
+    Board board;
+    auto& p = board.p;
+    board.loadAndMeasurePhrase(identityCapture("first.nam"));
+    const int old = p.measurementGeneration();
+    std::atomic<bool> release { false };
+    p.launchMeasureJob(old,
+                       [&](const std::atomic<bool>&)
+                       {
+                           while (! release.load())
+                               std::this_thread::yield();
+                           ChainMeasurement m;
+                           m.valid = true;
+                           m.fromPlaying = true;
+                           m.lag = -9;
+                           return m;
+                       });
+    ASSERT_TRUE(p.loadSlotFile(0, identityCapture("second.nam")));
+    pump(50); // the load's measurement request
+    ASSERT_GT(p.measurementGeneration(), old);
+    release = true;
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return p.isMeasureTimerRunning() && pending(p).valid; }, 10000));
+    pump(200);
+    EXPECT_NE(pending(p).lag, -9);
+    EXPECT_FALSE(p.isMeasured());
+}
+
+TEST(GaldrisProcessorMeasureCycle, AResampledCaptureWithItsAmpOffIsMeasuredAsTheDelayItIs)
+{
+    Board board(true);
+    auto& p = board.p;
+    p.parameters.getParameter("ampon")->setValueNotifyingHost(0.0f);
+    board.loadAndMeasurePhrase(identityCapture("resampled.nam", 44100.0));
+    const int latency = p.latencyInputs().ampLatency;
+    ASSERT_GT(latency, 0);
+    ASSERT_LE(latency, 144);
+    const auto m = pending(p);
+    EXPECT_TRUE(m.valid);
+    EXPECT_EQ(m.lag, -latency);
+    EXPECT_EQ(m.delayA, 0);
+    EXPECT_EQ(m.delayB, latency);
+}
+} // namespace
+
+namespace
+{
+TEST(GaldrisProcessorMeasureConcurrent, DestroyingDuringAJobOnEightSecondsReturnsPromptly)
+{
+    galdris_test::TemporaryGaldrisFolders folders;
+    const auto capture = identityCapture("destroy.nam");
+    std::mt19937 random(21);
+    std::uniform_int_distribution<int> moment(0, 300);
+    double longestMs = 0.0;
+    for (int round = 0; round < 20; ++round)
+    {
+        auto p = std::make_unique<GaldrisProcessor>();
+        p->prepareToPlay(48000.0, 512);
+        ASSERT_TRUE(p->loadSlotFile(0, capture));
+        play(*p, 8.0, 0.1f);
+        p->refreshMeasure(); // measures the last 2.5 s, then the whole 8 s history
+        std::this_thread::sleep_for(std::chrono::milliseconds(moment(random)));
+        const auto begin = std::chrono::steady_clock::now();
+        p.reset();
+        longestMs = std::max(longestMs, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        pump(5); // a late result finds the processor gone and changes nothing
+    }
+    std::printf("longest destruction during a measurement: %.1f ms\n", longestMs);
+    EXPECT_LT(longestMs, 200.0);
+}
+} // namespace
