@@ -87,45 +87,73 @@ TEST(NameplateFitting, FitsWithoutEllipsisOnlyWhenJuceKeepsTheTextWhole)
 
 struct NamePlate : Nameplate
 {
-    explicit NamePlate(const juce::String& shownName)
+    NamePlate(const juce::String& shownName, const juce::String& picturePath)
     {
         setBounds(0, 0, 148, 70);
         setContent(shownName, "NAM", true, {});
+        setPicture(picturePath);
     }
 };
 
 void paint(Nameplate& plate) { galdris_ui_test::render(plate); }
 
+// Letters added until the name is wider than the room at that height.
+juce::String widerThan(float room, float height)
+{
+    juce::String text = "Plexi";
+    while (serif(height).getStringWidthFloat(text) <= room)
+        text += "x";
+    return text;
+}
+
 TEST(NameplateFitting, LongNamesShrinkThenWrapBeforeAnyEllipsis)
 {
-    const auto room = 148.0f - 16.0f;
+    const juce::TemporaryFile pictureFile(".jpg");
     {
-        // A little too wide: one line, shrunk, not below 13.
-        juce::String text = "Plexi";
-        while (serif(17.0f).getStringWidthFloat(text) <= room)
-            text += "x";
-        NamePlate plate(text);
-        paint(plate);
-        EXPECT_EQ(plate.nameLayout.lines, 1);
-        EXPECT_LT(plate.nameLayout.height, 17.0f);
-        EXPECT_GE(plate.nameLayout.height, 13.0f);
-        EXPECT_FALSE(plate.nameLayout.ellipsis);
+        juce::Image image(juce::Image::RGB, 40, 40, true);
+        juce::FileOutputStream stream(pictureFile.getFile());
+        ASSERT_TRUE(juce::JPEGImageFormat().writeImageToStream(image, stream));
     }
+    const auto picture = pictureFile.getFile().getFullPathName();
+
+    // The name's room: the plate less 16 without a picture; with one, the strip after the
+    // 54-wide picture and its divider (93) less 12.
+    const float room = 148.0f - 16.0f, pictureRoom = 148.0f - 55.0f - 12.0f;
+    juce::String farTooLong;
+    for (int i = 0; i < 30; ++i)
+        farTooLong += "Capture ";
+
+    const struct
     {
-        // Too wide even at 13: wrapped, whole.
-        NamePlate plate("Dark_Crunch-v2/Plus+Edge Rhythm Tight Low Gain Boosted Takes");
-        paint(plate);
-        EXPECT_GE(plate.nameLayout.lines, 2);
-        EXPECT_FALSE(plate.nameLayout.ellipsis);
-    }
+        const char* what;
+        bool withPicture;
+        juce::String name;
+        float lowest, highest; // the chosen font height
+        int fewestLines, mostLines;
+        bool ellipsis;
+    } cases[] = {
+        { "a little too wide: one line, shrunk", false, widerThan(room, 17.0f), 13.0f, 16.99f, 1, 1, false },
+        { "would need less than 13: one line at 13", false, widerThan(room, 13.0f), 13.0f, 13.0f, 1, 1, false },
+        { "too wide even at 13: wrapped, whole", false, "Dark_Crunch-v2/Plus+Edge Rhythm Tight Low Gain Boosted Takes",
+          8.0f, 13.0f, 2, 4, false },
+        { "far too long for any wrap: the ellipsis at last", false, farTooLong.trim(), 0.0f, 17.0f, 1, 4, true },
+        { "picture, a little too wide: one line, shrunk", true, widerThan(pictureRoom, 12.0f), 9.5f, 11.99f, 1, 1, false },
+        { "picture, would need less than 9.5: one line at 9.5", true, widerThan(pictureRoom, 9.5f), 9.5f, 9.5f, 1, 1,
+          false },
+        { "picture, too wide even at 9.5: wrapped, whole", true, "Dark_Crunch-v2/Plus+Edge Rhythm Tight", 7.0f, 9.5f, 2, 4,
+          false },
+    };
+    for (const auto& c : cases)
     {
-        // Far too long for any wrap: the ellipsis at last.
-        juce::String text;
-        for (int i = 0; i < 30; ++i)
-            text += "Capture ";
-        NamePlate plate(text.trim());
+        SCOPED_TRACE(c.what);
+        NamePlate plate(c.name, c.withPicture ? picture : juce::String());
+        ASSERT_EQ(plate.picture.isValid(), c.withPicture);
         paint(plate);
-        EXPECT_TRUE(plate.nameLayout.ellipsis);
+        EXPECT_GE(plate.nameLayout.height, c.lowest - 1e-3f);
+        EXPECT_LE(plate.nameLayout.height, c.highest + 1e-3f);
+        EXPECT_GE(plate.nameLayout.lines, c.fewestLines);
+        EXPECT_LE(plate.nameLayout.lines, c.mostLines);
+        EXPECT_EQ(plate.nameLayout.ellipsis, c.ellipsis);
     }
 }
 } // namespace
