@@ -348,7 +348,7 @@ void TunerSheet::paint(juce::Graphics& g)
         return;
     }
 
-    const StaticKey key { getWidth(), getHeight(), g.getInternalContext().getPhysicalPixelScaleFactor(), processor.getTuningIndex() };
+    const StaticKey key { getWidth(), getHeight(), g.getInternalContext().getPhysicalPixelScaleFactor() };
     if (! (key == cachedKey))
     {
         dropStaticLayers();

@@ -77,9 +77,9 @@ public:
     float ringOuterRadius() const;
     static juce::Point<float> pointOnDial(juce::Point<float> centre, float angleDegrees, float radius);
 
-    // The backdrop, dial and chrome do not move with the needle; they are kept in images per
-    // size, display scale and tuning. Off paints every layer each frame (the reference the
-    // cached frames must match).
+    // The backdrop and the dial with its scale do not change with the reading; they are kept
+    // in images per size and display scale. Off paints every layer each frame (the reference
+    // the cached frames must match).
     void setCachingStaticLayers(bool shouldCache);
     bool isCachingStaticLayers() const { return cachingStaticLayers; }
 
@@ -109,10 +109,9 @@ private:
     {
         int width = 0, height = 0;
         float scale = 0.0f;
-        int tuning = -1;
         bool operator==(const StaticKey& other) const
         {
-            return width == other.width && height == other.height && scale == other.scale && tuning == other.tuning;
+            return width == other.width && height == other.height && scale == other.scale;
         }
     };
 
