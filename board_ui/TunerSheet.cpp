@@ -253,6 +253,7 @@ void TunerSheet::open()
 void TunerSheet::close()
 {
     stopTimer();
+    dropStaticLayers(); // a closed sheet holds no full-size images
     processor.setTunerActive(false);
     setVisible(false);
     if (onClose)
@@ -336,23 +337,111 @@ void TunerSheet::timerCallback()
 
 void TunerSheet::paint(juce::Graphics& g)
 {
+    const float glow = glowLevel();
+    if (! cachingStaticLayers)
+    {
+        paintBackdrop(g);
+        paintGlow(g, glow);
+        paintDial(g);
+        paintNeedleAndNote(g);
+        paintChrome(g);
+        return;
+    }
+
+    const StaticKey key { getWidth(), getHeight(), g.getInternalContext().getPhysicalPixelScaleFactor() };
+    if (! (key == cachedKey))
+    {
+        dropStaticLayers();
+        cachedKey = key;
+    }
+    if (glow <= 0.0f)
+    {
+        if (! backdropAndDial.isValid())
+            backdropAndDial = renderLayers(key.scale, [this](juce::Graphics& layer) {
+                paintBackdrop(layer);
+                paintDial(layer);
+            });
+        drawLayers(g, backdropAndDial, key.scale);
+    }
+    else
+    {
+        // The glow lies between the backdrop and the dial: two images around it.
+        if (! backdropOnly.isValid())
+            backdropOnly = renderLayers(key.scale, [this](juce::Graphics& layer) { paintBackdrop(layer); });
+        if (! dialOnly.isValid())
+            dialOnly = renderLayers(key.scale, [this](juce::Graphics& layer) { paintDial(layer); });
+        drawLayers(g, backdropOnly, key.scale);
+        paintGlow(g, glow);
+        drawLayers(g, dialOnly, key.scale);
+    }
+    // The chrome's small text over the see-through backdrop would round differently from an
+    // image; drawn here it costs little.
+    paintNeedleAndNote(g);
+    paintChrome(g);
+}
+
+juce::Image TunerSheet::renderLayers(float scale, const std::function<void(juce::Graphics&)>& layers) const
+{
+    // At the context's physical scale, so a scaled display gets as many pixels as a direct paint.
+    juce::Image image(juce::Image::ARGB, std::max(1, juce::roundToInt(static_cast<float>(getWidth()) * scale)),
+                      std::max(1, juce::roundToInt(static_cast<float>(getHeight()) * scale)), true);
+    juce::Graphics layer(image);
+    layer.addTransform(juce::AffineTransform::scale(scale));
+    layers(layer);
+    return image;
+}
+
+void TunerSheet::drawLayers(juce::Graphics& g, const juce::Image& image, float scale)
+{
+    g.setOpacity(1.0f); // drawImage takes the current colour's opacity
+    if (scale == 1.0f)
+        g.drawImageAt(image, 0, 0);
+    else
+        g.drawImageTransformed(image, juce::AffineTransform::scale(1.0f / scale));
+}
+
+void TunerSheet::setCachingStaticLayers(bool shouldCache)
+{
+    if (cachingStaticLayers == shouldCache)
+        return;
+    cachingStaticLayers = shouldCache;
+    dropStaticLayers();
+    repaint();
+}
+
+void TunerSheet::dropStaticLayers()
+{
+    backdropAndDial = {};
+    backdropOnly = {};
+    dialOnly = {};
+    cachedKey = {};
+}
+
+float TunerSheet::glowLevel() const
+{
+    const double sinceInTune = hiResSeconds() - lastInTuneAt;
+    const double flash = sinceInTune >= 0.0 && sinceInTune < kFlashSeconds ? (1.0 - sinceInTune / kFlashSeconds) * kFlashStart : 0.0;
+    return static_cast<float>((reading.hasPitch && needle.latched ? kSteadyGlow : 0.0) + flash);
+}
+
+void TunerSheet::paintBackdrop(juce::Graphics& g) const
+{
     const float width = static_cast<float>(getWidth()), height = static_cast<float>(getHeight());
-    const float s = chromeScale(), r = dialSize(), u = dialUnit();
-    const auto centre = dialCentre(), hub = pivot();
-    const juce::Colour ink(colours::ink);
-    const bool pitch = reading.hasPitch;
-    const bool latchedWithPitch = pitch && needle.latched;
+    const auto centre = dialCentre();
 
     // 1. Backdrop: the board shows faintly through it.
     g.setGradientFill(juce::ColourGradient(juce::Colour(colours::backdropCentre).withAlpha(0.9f), centre,
                                            juce::Colour(colours::backdropEdge).withAlpha(0.72f),
                                            centre.translated(std::max(width, height) * 0.62f, 0.0f), true));
     g.fillAll();
+}
+
+void TunerSheet::paintGlow(juce::Graphics& g, float glow) const
+{
+    const float r = dialSize();
+    const auto centre = dialCentre();
 
     // 2. Glow: steady while in tune, plus the fading flash of a new in-tune count.
-    const double sinceInTune = hiResSeconds() - lastInTuneAt;
-    const double flash = sinceInTune >= 0.0 && sinceInTune < kFlashSeconds ? (1.0 - sinceInTune / kFlashSeconds) * kFlashStart : 0.0;
-    const auto glow = static_cast<float>((latchedWithPitch ? kSteadyGlow : 0.0) + flash);
     if (glow > 0.0f)
     {
         const juce::Colour green(colours::glow);
@@ -361,6 +450,13 @@ void TunerSheet::paint(juce::Graphics& g)
         g.setGradientFill(gradient);
         g.fillAll();
     }
+}
+
+void TunerSheet::paintDial(juce::Graphics& g) const
+{
+    const float r = dialSize(), u = dialUnit();
+    const auto centre = dialCentre(), hub = pivot();
+    const juce::Colour ink(colours::ink);
 
     // 3. Dial body: shadowed brass ring, dark inner edge, cream face.
     const auto ring = circle(centre, r + 34.0f * u);
@@ -404,6 +500,15 @@ void TunerSheet::paint(juce::Graphics& g)
              juce::Rectangle<float>(30.0f * u, 24.0f * u).withCentre(hub.translated(-171.0f * u, 24.0f * u)), juce::Justification::centred);
     drawText(g, sharp, monoFont(16.0f * u, 0.0f, sharp),
              juce::Rectangle<float>(30.0f * u, 24.0f * u).withCentre(hub.translated(169.0f * u, 24.0f * u)), juce::Justification::centred);
+}
+
+void TunerSheet::paintNeedleAndNote(juce::Graphics& g) const
+{
+    const float u = dialUnit();
+    const auto centre = dialCentre(), hub = pivot();
+    const juce::Colour ink(colours::ink);
+    const bool pitch = reading.hasPitch;
+    const bool latchedWithPitch = pitch && needle.latched;
 
     // 6. Needle and hub.
     const auto angle = static_cast<float>(juce::jlimit(-50.0, 50.0, needle.position) / 50.0 * 90.0);
@@ -424,6 +529,12 @@ void TunerSheet::paint(juce::Graphics& g)
     g.setColour(ink.withAlpha(showNote ? 1.0f : 0.35f));
     drawText(g, letter, serifFont(128.0f * u, false, letter), { centre.x - 260.0f * u, centre.y + 42.0f * u, 520.0f * u, 160.0f * u },
              juce::Justification::centred);
+}
+
+void TunerSheet::paintChrome(juce::Graphics& g) const
+{
+    const float s = chromeScale(), u = dialUnit();
+    const auto centre = dialCentre();
 
     // 8. Reference pitch.
     g.setColour(juce::Colour(colours::label));
@@ -458,4 +569,5 @@ void TunerSheet::paint(juce::Graphics& g)
     g.setColour(chrome);
     drawText(g, buttonText, monoFont(11.0f * s, 2.2f * s, buttonText), button, juce::Justification::centred);
 }
+
 } // namespace board

@@ -77,6 +77,12 @@ public:
     float ringOuterRadius() const;
     static juce::Point<float> pointOnDial(juce::Point<float> centre, float angleDegrees, float radius);
 
+    // The backdrop and the dial with its scale do not change with the reading; they are kept
+    // in images per size and display scale. Off paints every layer each frame (the reference
+    // the cached frames must match).
+    void setCachingStaticLayers(bool shouldCache);
+    bool isCachingStaticLayers() const { return cachingStaticLayers; }
+
     const TunerReading& currentReading() const { return reading; }
     const tuner::Needle& needleState() const { return needle; }
     double lastInTuneTime() const { return lastInTuneAt; }
@@ -86,12 +92,38 @@ private:
     void pollReading();
     juce::String noteName(int midiNote) const;
 
+    // The paint layers: backdrop (1), glow (2), dial with its scale and signs (3 to 5), needle,
+    // hub and note (6, 7), reference, badge, close pill and tuning button (8 to 11).
+    float glowLevel() const;
+    void paintBackdrop(juce::Graphics& g) const;
+    void paintGlow(juce::Graphics& g, float glow) const;
+    void paintDial(juce::Graphics& g) const;
+    void paintNeedleAndNote(juce::Graphics& g) const;
+    void paintChrome(juce::Graphics& g) const;
+    juce::Image renderLayers(float scale, const std::function<void(juce::Graphics&)>& layers) const;
+    static void drawLayers(juce::Graphics& g, const juce::Image& image, float scale);
+    void dropStaticLayers();
+
+    // What the cached images show depends on these alone.
+    struct StaticKey
+    {
+        int width = 0, height = 0;
+        float scale = 0.0f;
+        bool operator==(const StaticKey& other) const
+        {
+            return width == other.width && height == other.height && scale == other.scale;
+        }
+    };
+
     BoardProcessor& processor;
     TunerReading reading;
     int lastInTuneCount = 0;
     double lastInTuneAt = -10.0; // long ago: no flash at first
     tuner::Needle needle;
     double syntheticFrequency = 0.0;
+    bool cachingStaticLayers = true;
+    StaticKey cachedKey;
+    juce::Image backdropAndDial, backdropOnly, dialOnly;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TunerSheet)
 };

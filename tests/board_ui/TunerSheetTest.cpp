@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
+#include <algorithm>
 
 namespace
 {
@@ -270,23 +270,72 @@ TEST(TunerSheet, NeedleColourAtProbesAfterASecond)
     }
 }
 
-TEST(TunerSheet, SixtyPaintsOfTheMovingNeedle)
+// The sheet painted over an opaque board-coloured ground, as the editor shows it, on a
+// display of this many pixels a point.
+juce::Image paintOverGround(board::TunerSheet& sheet, int scale = 1)
 {
-    OpenTuner tuner("90");
-    auto& sheet = tuner.sheet;
-    juce::Image image(juce::Image::ARGB, sheet.getWidth(), sheet.getHeight(), true);
-    double total = 0.0;
-    for (int frame = 0; frame < 60; ++frame)
+    juce::Image image(juce::Image::ARGB, sheet.getWidth() * scale, sheet.getHeight() * scale, true);
+    juce::Graphics g(image);
+    g.fillAll(juce::Colour(0xFF8A6A48));
+    g.addTransform(juce::AffineTransform::scale(static_cast<float>(scale)));
+    sheet.paintEntireComponent(g, false);
+    return image;
+}
+
+int largestChannelDifference(const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            largest = std::max({ largest, std::abs(p.getRed() - q.getRed()), std::abs(p.getGreen() - q.getGreen()),
+                                 std::abs(p.getBlue() - q.getBlue()), std::abs(p.getAlpha() - q.getAlpha()) });
+        }
+    return largest;
+}
+
+// Painted from its kept images, the sheet gives the pixels of painting every layer: off tune
+// and in tune (the glow lies between the backdrop and the dial), after a change of size, of
+// display scale and of tuning, each of which changes what the images must show.
+TEST(TunerSheet, CachedFramesMatchFullPaints)
+{
+    for (const char* hz : { "90", "82.41" })
     {
-        pump(16);
-        juce::Graphics g(image);
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        sheet.paintEntireComponent(g, false);
-        total += juce::Time::getMillisecondCounterHiRes() - start;
+        OpenTuner tuner(hz);
+        auto& sheet = tuner.sheet;
+        tuner.rig.board->setTuningPreset(0);
+        pump(400);
+        struct Case
+        {
+            juce::Rectangle<int> size;
+            int scale;
+            int menuResult; // 0 keeps the tuning
+        };
+        const Case cases[] = { { { 0, 0, 1280, 800 }, 1, 0 }, { { 0, 0, 901, 563 }, 1, 0 }, { { 0, 0, 901, 563 }, 2, 0 },
+                               { { 0, 0, 901, 563 }, 1, 3 } };
+        for (const auto& c : cases)
+        {
+            const auto what = juce::String(hz) + " at " + c.size.toString() + " x" + juce::String(c.scale) + " menu "
+                            + juce::String(c.menuResult);
+            sheet.setBounds(c.size);
+            sheet.applyMenuResult(c.menuResult);
+            const auto first = paintOverGround(sheet, c.scale);
+            const auto kept = paintOverGround(sheet, c.scale);
+            sheet.setCachingStaticLayers(false);
+            const auto full = paintOverGround(sheet, c.scale);
+            sheet.setCachingStaticLayers(true);
+            // At 2 pixels a point a lone ring-edge pixel over the see-through shadow rounds by 2.
+            const int allowed = c.scale == 1 ? 1 : 2;
+            EXPECT_LE(largestChannelDifference(first, full), allowed) << what;
+            EXPECT_LE(largestChannelDifference(kept, full), allowed) << what;
+            (void) paintOverGround(sheet); // leaves images of 1 pixel a point for the next case
+        }
+        tuner.rig.board->setTuningPreset(0);
+        if (juce::String(hz) == "90")
+        {
+            EXPECT_GT(sheet.needleState().position, 1.0) << "the frames showed a needle off its rest";
+        }
     }
-    const double perFrame = total / 60.0;
-    std::cout << "tuner sheet paint: " << perFrame << " ms a frame at 1280 x 800" << std::endl;
-    RecordProperty("msPerFrame", juce::String(perFrame, 2).toStdString());
-    EXPECT_GT(std::abs(sheet.needleState().position), 1.0) << "the needle moved during the frames";
 }
 } // namespace
