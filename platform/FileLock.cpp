@@ -48,7 +48,9 @@ FileLock::FileLock(const std::filesystem::path& lockFile, int maxWaitMs)
         }
         if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A holder that takes the lock again right after letting go leaves only a short gap:
+        // short polls find it, long ones can starve behind a busy writer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ::close(candidate);
 }
