@@ -203,6 +203,12 @@ TEST(GaldrisProcessorMeasureConcurrent, DestroyingDuringAJobOnEightSecondsReturn
         pump(5); // a late result finds the processor gone and changes nothing
     }
     std::printf("longest destruction during a measurement: %.1f ms\n", longestMs);
+    // The job looks at its stop flag between 512-sample blocks; an instrumented build renders
+    // those blocks many times slower, so it is held to a wider bound.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    EXPECT_LT(longestMs, 2000.0);
+#else
     EXPECT_LT(longestMs, 200.0);
+#endif
 }
 } // namespace
