@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 
 namespace platform
@@ -10,4 +11,8 @@ namespace platform
 // False, with the target untouched, when the temporary file is not a regular file (a link
 // is not followed) or cannot be flushed or moved.
 bool replaceFile(const std::filesystem::path& temporary, const std::filesystem::path& target);
+
+// Writes all of data to fd, through short writes and interruptions; false on the first error,
+// so a full disk or a failed write is never taken for a complete file.
+bool writeAll(int fd, const char* data, std::size_t size);
 } // namespace platform

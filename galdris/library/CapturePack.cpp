@@ -3,6 +3,7 @@
 #include "galdris/library/ImportResult.h"
 #include "galdris/library/Library.h"
 #include "galdris/library/MoveWithoutReplacing.h"
+#include "platform/ReplaceFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,21 +61,6 @@ std::int64_t freeBytesFor(const fs::path& destination)
     return -1;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 enum class Copy
 {
     complete,
@@ -100,14 +86,14 @@ Copy copyEntry(juce::InputStream& in, int fd, std::int64_t declared)
         pending += static_cast<std::size_t>(got);
         if (pending == buffer.size())
         {
-            if (!writeAll(fd, buffer.data(), pending))
+            if (!platform::writeAll(fd, buffer.data(), pending))
                 return Copy::writeFailed;
             pending = 0;
         }
     }
     if (total != declared)
         return Copy::wrongSize;
-    return writeAll(fd, buffer.data(), pending) ? Copy::complete : Copy::writeFailed;
+    return platform::writeAll(fd, buffer.data(), pending) ? Copy::complete : Copy::writeFailed;
 }
 
 // The leaf, or "stem k.ext" for the first k from 2 with nothing of that name in the folder.

@@ -6,6 +6,7 @@
 #include "galdris/library/MoveWithoutReplacing.h"
 #include "galdris/models/ModelLoader.h"
 #include "platform/FileStatus.h"
+#include "platform/ReplaceFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,21 +47,6 @@ int openRegularForReading(const fs::path& file)
     return fd;
 }
 
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0)
-    {
-        const auto written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 // The whole source into a new file; whether every byte reached the disk.
 bool copyWhole(const fs::path& source, const fs::path& target)
 {
@@ -84,7 +70,7 @@ bool copyWhole(const fs::path& source, const fs::path& target)
             ok = false;
         if (got <= 0)
             break;
-        if (!writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
+        if (!platform::writeAll(out, buffer.data(), static_cast<std::size_t>(got)))
         {
             ok = false;
             break;
