@@ -89,8 +89,11 @@ public:
     // Message thread: parameters, slots (by library name, the path as fallback) and preset.
     void applyState(const juce::ValueTree& tree);
 
-    // Message thread: moves a slot's preview into the library. A stand-in: it answers that
-    // nothing is being previewed and leaves a slot that plays a preview as it is.
+    // Message thread: plays downloaded model bytes in the slot from the preview folder, with
+    // their source and picture; whether the preview plays.
+    bool previewCapture(int slot, const juce::String& fileName, juce::MemoryBlock modelBytes,
+                        const SourceInfo& source, juce::MemoryBlock pictureBytes);
+    // Message thread: moves a slot's preview into the library with its source and picture.
     ImportResult keepPreview(int slot);
 
     // User presets, message thread; each change reads the presets file again first.

@@ -9,6 +9,12 @@ namespace
 constexpr const char* kNothingPreviewed = "Nothing is being previewed here.";
 } // namespace
 
+bool GaldrisProcessor::previewCapture(int, const juce::String&, juce::MemoryBlock, const SourceInfo&,
+                                      juce::MemoryBlock)
+{
+    return false;
+}
+
 ImportResult GaldrisProcessor::keepPreview(int slot)
 {
     ImportResult result;

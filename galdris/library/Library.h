@@ -86,6 +86,26 @@ public:
     // into the staging folder "import" beside the library folder, which is left only when used.
     ImportReport importFiles(const juce::Array<juce::File>& files) const;
 
+    // TONE3000 source records and tone pictures.
+    // Stores the file's "source" record; false when the file is not in the folder or the
+    // index could not be written.
+    bool recordSource(const std::string& fileName, const SourceInfo& source) const;
+    // The stored record, or the default one.
+    SourceInfo sourceOf(const std::string& fileName) const;
+    // The first library file (in byte order of the names) downloaded from that service and
+    // model and still in the folder; empty when none.
+    std::string findDownloaded(const std::string& service, std::int64_t modelId) const;
+    // ".tone_pictures/<toneId>.jpg" in the folder, whether or not it exists.
+    std::filesystem::path picturePath(std::int64_t toneId) const;
+    // Whether the tone's picture is a regular file. Only reads; any thread.
+    bool hasPicture(std::int64_t toneId) const;
+    // Writes the tone's picture whole or not at all; whether it is in place.
+    bool savePicture(std::int64_t toneId, const void* bytes, size_t count) const;
+
+    // Deletes the file, its sidecar, its index record and a tone picture no other record uses;
+    // true when nothing is left at the file's path.
+    bool remove(const std::string& fileName) const;
+
 private:
     // Whether the folder can hold a library: a relative one would follow the working folder.
     bool usable() const;
