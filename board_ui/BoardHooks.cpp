@@ -19,6 +19,8 @@ BoardHooks BoardHooks::fromEnvironment()
     hooks.coachForced = coach != nullptr && juce::String::fromUTF8(coach).getIntValue() == 1;
     if (const char* focus = std::getenv("QUORVANE_BOARD_FOCUS"))
         hooks.focus = juce::String::fromUTF8(focus);
+    const char* updateChip = std::getenv("QUORVANE_BOARD_UPDATE_CHIP");
+    hooks.updateChip = updateChip != nullptr && updateChip[0] == '1';
     return hooks;
 }
 

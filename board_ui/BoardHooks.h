@@ -13,6 +13,7 @@ struct BoardHooks
     bool coachOff = false;      // QUORVANE_BOARD_COACH starts with "0"
     bool coachForced = false;   // QUORVANE_BOARD_COACH reads as the integer 1
     juce::String focus;         // QUORVANE_BOARD_FOCUS, empty when unset
+    bool updateChip = false;    // QUORVANE_BOARD_UPDATE_CHIP starts with "1"
 
     // The focus view a picture shows: a pedal kind read as JUCE reads integers ("abc" is 0),
     // -1 for none or for "galdris", which names the amp-capture pedal's face instead.
@@ -28,4 +29,6 @@ inline constexpr const char* kCoachSnapshotFile = "quorvane-coach.png";
 inline constexpr const char* kTunerSnapshotFile = "quorvane-tuner.png";
 inline constexpr const char* kFocusSnapshotPrefix = "quorvane-focus-"; // then the pedal's id and ".png"
 inline constexpr const char* kAmpFaceSnapshotFile = "quorvane-focus-galdris.png";
+// The version the update chip's test state announces.
+inline constexpr const char* kMadeUpUpdateVersion = "1.2.1";
 inline constexpr const char* kSnapshotWriteFailed = "quorvane snapshot: could not write ";
