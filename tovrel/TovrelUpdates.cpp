@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,10 +50,18 @@ juce::String stringMember(const juce::var& object, const juce::Identifier& key)
     return value.isString() ? value.toString() : juce::String();
 }
 
+// Seconds from the cache file, kept where the clock arithmetic cannot overflow: a double out of
+// the int64 range would be undefined to convert, and now - INT64_MIN undefined to subtract.
 juce::int64 integerMember(const juce::var& object, const juce::Identifier& key)
 {
+    constexpr juce::int64 limit = juce::int64(1) << 62;
     const auto& value = object[key];
-    return value.isVoid() ? 0 : static_cast<juce::int64>(value);
+    if (value.isDouble())
+    {
+        const double seconds = value;
+        return std::isfinite(seconds) ? static_cast<juce::int64>(juce::jlimit(-4.0e18, 4.0e18, seconds)) : 0;
+    }
+    return value.isInt() || value.isInt64() ? juce::jlimit(-limit, limit, static_cast<juce::int64>(value)) : 0;
 }
 
 juce::String processExecutablePath()

@@ -44,6 +44,9 @@ TEST(UpdatePolicy, FetchesOncePerDayAndRetriesAFailingHostHourly)
         { "attempted just now, never fetched", "{\"attempted\": " + ago(0) + "}", false, false },
         { "attempted exactly an hour ago", "{\"attempted\": " + ago(3600) + "}", true, false },
         { "empty", "{}", true, false },
+        // Seconds no clock gives: read without overflow, a future fetch counting as fresh.
+        { "out-of-range seconds", "{\"fetched\": 1e300, \"attempted\": -9223372036854775807, \"products\": " + offered + "}", false, true },
+        { "seconds as text", "{\"fetched\": \"" + ago(100) + "\", \"attempted\": true, \"products\": " + offered + "}", true, true },
     };
     for (const auto& c : cases)
     {
