@@ -308,7 +308,8 @@ std::vector<int> TovrelUpdates::parseVersion(const juce::String& text)
     std::vector<int> parts;
     int number = 0;
     bool inDigits = true; // still inside the part's leading digits
-    for (auto p = text.trim().getCharPointer();; ++p)
+    const auto trimmed = text.trim(); // the pointer below walks this string: it must outlive the loop
+    for (auto p = trimmed.getCharPointer();; ++p)
     {
         const auto c = *p;
         if (c == 0 || c == '.')
