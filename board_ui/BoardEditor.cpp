@@ -133,6 +133,23 @@ BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
     addAndMakeVisible(house);
     noticesLink.onClick = [this] { showAcknowledgements(); };
     addAndMakeVisible(noticesLink);
+    addChildComponent(chip);
+    chip.toBehind(&focus);
+    // The result may come after the editor closed: only a safe pointer travels with it.
+    updates.startAsync([editor = juce::Component::SafePointer<BoardEditor>(this)](tovrel::UpdateInfo info) {
+        if (auto* live = editor.getComponent())
+            live->chip.setInfo(std::move(info), [editor](const juce::String& version) {
+                if (auto* owner = editor.getComponent())
+                    owner->updates.snooze(version);
+            });
+    });
+    if (hooks.updateChip)
+    {
+        tovrel::UpdateInfo madeUp;
+        madeUp.available = true;
+        madeUp.version = kMadeUpUpdateVersion;
+        chip.setInfo(madeUp, {});
+    }
     addChildComponent(tunerSheet);
     acknowledgements.setName("acknowledgements");
     acknowledgements.onDone = [this] { acknowledgements.setVisible(false); };
@@ -337,6 +354,13 @@ void BoardEditor::resized()
     house.setBounds(toEditor({ 476.0f, 646.0f, 168.0f, 34.0f }));
     if (fader != nullptr)
         fader->setBounds(toEditor({ 988.0f, 66.0f, 120.0f, 618.0f }));
+    {
+        // Centred between the pill's right edge and the fader (or the editor's edge), and on the pill.
+        const int w = juce::roundToInt(64.0f * scale), h = juce::roundToInt(28.0f * scale);
+        const auto pill = house.getBounds();
+        const int right = fader != nullptr ? fader->getX() : getWidth();
+        chip.setBounds((pill.getRight() + right) / 2 - w / 2, pill.getY() + pill.getHeight() / 2 - h / 2, w, h);
+    }
     if (focus.isVisible())
         focus.setBounds(getLocalBounds());
 }

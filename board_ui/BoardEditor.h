@@ -13,6 +13,8 @@
 #include "board_ui/TunerCoach.h"
 #include "board_ui/TunerSheet.h"
 #include "board_ui/MasterFader.h"
+#include "tovrel/TovrelUpdates.h"
+#include "tovrel/UpdateChip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -79,6 +81,7 @@ public:
     int getDropSlot() const { return dropSlot; }
     BoardTile& getTile(int kind) { return *tiles[static_cast<size_t>(juce::jlimit(0, kSlots - 1, kind))]; }
     HousePill& getHousePill() { return house; }
+    tovrel::UpdateChip& getUpdateChip() { return chip; }
     board::InJack& getJack() { return jack; }
     board::TunerCoach& getCoach() { return coach; }
     board::TunerSheet& getTunerSheet() { return tunerSheet; }
@@ -148,6 +151,8 @@ private:
     juce::Image corkImage;
     std::array<std::unique_ptr<BoardTile>, kSlots> tiles; // indexed by pedal kind
     HousePill house;
+    tovrel::TovrelUpdates updates { "quorvane-board", "1.2.13" };
+    tovrel::UpdateChip chip { { { 0xFFD4A95A, 0xFFF2D08E, 0xFFEFE3C8 } } };
     int dropSlot = -1;
     std::array<int, kSlots> slotKind { 0, 1, 2, 3, 7, 6, 5, 4 };
     std::unique_ptr<MasterFader> fader;

@@ -32,6 +32,8 @@ BoardHooks BoardHooks::fromEnvironment()
     const char* fakeMic = std::getenv("QUORVANE_BOARD_FAKE_BUILTIN_MIC");
     hooks.fakeBuiltInMic = fakeMic != nullptr && fakeMic[0] == '1';
     hooks.fakeNotBuiltInMic = fakeMic != nullptr && fakeMic[0] == '0';
+    const char* updateChip = std::getenv("QUORVANE_BOARD_UPDATE_CHIP");
+    hooks.updateChip = updateChip != nullptr && updateChip[0] == '1';
     return hooks;
 }
 

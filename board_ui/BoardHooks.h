@@ -22,6 +22,7 @@ struct BoardHooks
     std::optional<int> engage;  // QUORVANE_BOARD_ENGAGE read as an integer, when set
     bool fakeBuiltInMic = false;    // QUORVANE_BOARD_FAKE_BUILTIN_MIC starts with "1"
     bool fakeNotBuiltInMic = false; // ... or with "0"
+    bool updateChip = false;    // QUORVANE_BOARD_UPDATE_CHIP starts with "1"
 
     // The focus view a picture shows: a pedal kind read as JUCE reads integers ("abc" is 0),
     // -1 for none or for "galdris", which names the amp-capture pedal's face instead.
@@ -38,4 +39,6 @@ inline constexpr const char* kTunerSnapshotFile = "quorvane-tuner.png";
 inline constexpr const char* kFocusSnapshotPrefix = "quorvane-focus-"; // then the pedal's id and ".png"
 inline constexpr const char* kMicBlockSnapshotFile = "quorvane-micblock.png";
 inline constexpr const char* kAmpFaceSnapshotFile = "quorvane-focus-galdris.png";
+// The version the update chip's test state announces.
+inline constexpr const char* kMadeUpUpdateVersion = "1.2.1";
 inline constexpr const char* kSnapshotWriteFailed = "quorvane snapshot: could not write ";

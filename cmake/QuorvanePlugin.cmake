@@ -94,6 +94,11 @@ target_compile_definitions(Quorvane PRIVATE
     QUORVANE_T3K_BASE_URL="${QUORVANE_T3K_BASE_URL}"
     QUORVANE_T3K_CLIENT_ID="${QUORVANE_T3K_CLIENT_ID}")
 
+# The maker's versions document (its "/versions.json" over https). Empty unless given: such a
+# build runs no update check.
+set(QUORVANE_VERSIONS_URL "" CACHE STRING "Address of the maker's versions document (https)")
+target_compile_definitions(Quorvane PRIVATE QUORVANE_VERSIONS_URL="${QUORVANE_VERSIONS_URL}")
+
 # PUBLIC, so that every test and tool sees the module headers exactly as the library was built.
 target_compile_definitions(Quorvane PUBLIC
     JUCE_USE_CURL=1
