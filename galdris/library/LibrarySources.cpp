@@ -1,5 +1,5 @@
-// TONE3000 source records, tone pictures and removing entries for good. Message thread, but
-// hasPicture, which only reads.
+// TONE3000 source records, tone pictures and removing entries for good. Message thread;
+// hasPicture only reads and may be asked from any thread.
 #include "galdris/library/Library.h"
 
 #include "galdris/models/LoadFile.h"
