@@ -7,13 +7,6 @@ using namespace session_test;
 using quorvane_test::pumpUntil;
 using nlohmann::json;
 
-// Until the library keeps tone pictures, the round has nowhere to put them.
-bool libraryKeepsPictures()
-{
-    const auto probe = library_files::libraryAt(library_files::freshFolder("picture-probe"));
-    return probe.exists() && probe.savePicture(1, "x", 1) && probe.hasPicture(1);
-}
-
 json toneSource(std::int64_t toneId, const std::string& image, const std::string& service = "tone3000")
 {
     return { { "service", service }, { "toneId", toneId }, { "modelId", toneId * 100 }, { "image", image } };
@@ -83,8 +76,6 @@ juce::Image savedPicture(const galdris::Library& library, std::int64_t toneId)
 
 TEST_F(SessionBackfill, TonesWithoutPicturesGetSmallJpegs)
 {
-    if (! libraryKeepsPictures())
-        GTEST_SKIP() << "Library::savePicture and Library::hasPicture keep no picture yet";
     openSignedIn();
     session->backfillPictures(library, [this] { ++pictures; });
     ASSERT_TRUE(pumpUntil([&] { return pictures == 2; }, 10000));
@@ -116,8 +107,6 @@ TEST_F(SessionBackfill, TonesWithoutPicturesGetSmallJpegs)
 
 TEST_F(SessionBackfill, ARoundUnderWayIgnoresANewOne)
 {
-    if (! libraryKeepsPictures())
-        GTEST_SKIP() << "Library::savePicture and Library::hasPicture keep no picture yet";
     openSignedIn();
     LoopbackHttpServer::Reply slow = reply(200, fileBytes(filled(40, 40, juce::Colours::orange)), true);
     server.on("/a.png", slow);
