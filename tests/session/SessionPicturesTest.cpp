@@ -179,7 +179,8 @@ TEST_F(SessionPictures, DestroyingTheSessionDuringAStalledFetchDoesNotWait)
 
 TEST_F(SessionPictures, IdleWorkersAreRetiredAtOnce)
 {
-    EXPECT_EQ(Session::Workers::aliveForTesting(), 1);
+    // Only this session's (an earlier test's may still be retiring on a job thread).
+    ASSERT_TRUE(quorvane_test::sleepUntil([] { return Session::Workers::aliveForTesting() == 1; }, 2000));
     session.reset();
     EXPECT_EQ(Session::Workers::aliveForTesting(), 0);
 }
