@@ -73,7 +73,7 @@ juce_add_binary_data(QuorvaneResources NAMESPACE quorvane_resources HEADER_NAME 
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_QuorvaneResources/JuceLibraryCode/BinaryData1.cpp
     APPEND DEPENDS ${QUORVANE_RESOURCE_FILES})
 
-set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/dsp galdris/models galdris/library galdris_ui t3k tovrel
+set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/dsp galdris/models galdris/library galdris/t3k galdris_ui t3k tovrel
     platform standalone)
 set(QUORVANE_JUCE_SOURCES)
 foreach(folder IN LISTS QUORVANE_JUCE_FOLDERS)
