@@ -26,8 +26,10 @@ LatencyLineFit fitLatencyLine(const juce::String& text, const juce::Font& font)
         fit.width = trackedTextWidth(fit.first, lineFont, fit.tracking);
     }
     // The spacing does not shrink with the font, so the glyphs alone are scaled into what it
-    // leaves; a few passes absorb the rounding of the glyph boxes.
-    for (int pass = 0; pass < 4 && fit.width > room; ++pass)
+    // leaves; a few passes absorb the rounding of the glyph boxes. The spacing just set makes the
+    // line as wide as the room up to float rounding, which is no reason to shrink.
+    constexpr float slack = 1e-3f;
+    for (int pass = 0; pass < 4 && fit.width > room + slack; ++pass)
     {
         const float spacing = fit.tracking * static_cast<float>(juce::jmax(0, characters - 1));
         const float glyphs = fit.width - spacing;
