@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -163,5 +164,15 @@ void setUnixClock(UnixClock clock);
 
 // How many times listings have loaded a file to rebuild its metadata, in this process.
 std::int64_t libraryModelLoads();
+
+// What writes a tone picture's bytes into its temporary file, for tests that make a write fail
+// midway; nullptr restores platform::writeAll.
+using PictureWriter = bool (*)(int fd, const char* data, std::size_t size);
+void setPictureWriter(PictureWriter writer);
+
+// What deletes a library file in Library::remove (whether it was deleted), for tests that make
+// the deletion fail; nullptr restores the real one.
+using FileRemover = bool (*)(const std::filesystem::path& file);
+void setFileRemover(FileRemover remover);
 } // namespace detail
 } // namespace galdris
