@@ -8,7 +8,7 @@
 #include "galdris_ui/EngravedText.h"
 #include "galdris_ui/FaceColours.h"
 #include "galdris_ui/FaceStrings.h"
-#include "galdris_ui/KnobReadout.h"
+#include "galdris_ui/FaceTexts.h"
 #include "galdris_ui/LatencyLineFit.h"
 #include "galdris_ui/MakerBadge.h"
 #include "galdris_ui/PresetWell.h"

@@ -1,7 +1,7 @@
 #include "board_ui/Fonts.h"
 #include "galdris_ui/EngravedText.h"
 #include "galdris_ui/FacePhoto.h"
-#include "galdris_ui/KnobReadout.h"
+#include "galdris_ui/FaceTexts.h"
 #include "galdris_ui/LatencyLineFit.h"
 #include "tests/galdris_ui/FaceTestSupport.h"
 #include "tests/galdris_ui/FaceUiSupport.h"

@@ -1,4 +1,4 @@
-#include "galdris_ui/KnobReadout.h"
+#include "galdris_ui/FaceTexts.h"
 
 #include "galdris_ui/FaceStrings.h"
 
