@@ -1,7 +1,11 @@
 #pragma once
 
 #include "board/EngineSpec.h"
+#include "board_ui/Acknowledgements.h"
 #include "board_ui/BoardFocus.h"
+#include "board_ui/BuiltInMicJudgement.h"
+#include "board_ui/MicNotice.h"
+#include "board_ui/NoticesLink.h"
 #include "board_ui/BoardTile.h"
 #include "board_ui/ChainOrder.h"
 #include "board_ui/HousePill.h"
@@ -13,6 +17,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -97,6 +102,23 @@ public:
     void resetHouseChain();
     const juce::Image& getCorkImage() const { return corkImage; }
 
+    // The open-source notices sheet over the whole editor, with the keyboard focus.
+    void showAcknowledgements();
+    board::Acknowledgements& getAcknowledgements() { return acknowledgements; }
+    board::NoticesLink& getNoticesLink() { return noticesLink; }
+
+    // The microphone watch: judges the input about once a second (every fourth call), then
+    // shows or hides the notice by the processor's guard and the user's dismissal.
+    void updateMicNotice();
+    // The notice at design (350, 241, 420, 178), drawn at the editor's scale.
+    void layoutMicNotice();
+    board::MicNotice& getMicNotice() { return micNotice; }
+    int getMicTicks() const { return micTicks; }
+    bool isMicDismissed() const { return micDismissed; }
+    // Test seam: where the standalone audio state and the microphone probe come from; the next
+    // updateMicNotice judges again.
+    void setMicSourcesForTesting(std::function<StandaloneAudioState()> state, board::MicProbe probe);
+
     // The screenshot run: the view is chosen, then the picture written and the state put back.
     void takeSnapshot(const SnapshotRequest& request);
     void writeSnapshot(const SnapshotRequest& request, const juce::String& fileName);
@@ -116,6 +138,7 @@ private:
     board::chain::Pins readPins() const;
     void writeChainOrder(const board::chain::Order& order);
     void restoreChildOrder(BoardTile& tile);
+    void applyStateHooks(const BoardHooks& hooks);
     void startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState, const BoardHooks& hooks);
 
     BoardProcessor& board;
@@ -132,6 +155,27 @@ private:
     board::TunerCoach coach;
     BoardFocus focus;
     board::TunerSheet tunerSheet;
+    board::Acknowledgements acknowledgements;
+    board::NoticesLink noticesLink;
+
+    // A timer that calls one stored function.
+    class MicWatch : public juce::Timer
+    {
+    public:
+        std::function<void()> tick;
+        void timerCallback() override
+        {
+            if (tick)
+                tick();
+        }
+    };
+    board::MicNotice micNotice;
+    MicWatch micWatch;
+    int micTicks = 0;
+    bool micDismissed = false;
+    board::MicFakes micFakes;
+    std::function<StandaloneAudioState()> audioStateSource;
+    board::MicProbe micProbe;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BoardEditor)
 };

@@ -50,6 +50,22 @@ set(QUORVANE_RESOURCE_FILES
     resources/plate_nisk.png
     resources/plate_lumiska.png
     resources/ACKNOWLEDGEMENTS.txt)
+# The third-party components compiled in or linked, one section each of ACKNOWLEDGEMENTS.txt in
+# this order (tools/make-acknowledgements.py writes it; the board's tests hold it to this list).
+set(QUORVANE_NOTICE_COMPONENTS
+    "JUCE"
+    "VST3 SDK (in JUCE's modules)"
+    "Eigen"
+    "nlohmann/json"
+    "FFTW (single precision)"
+    "libcurl"
+    "libpng"
+    "libjpeg-turbo"
+    "zlib"
+    "FreeType"
+    "Fontconfig"
+    "ALSA library"
+    "X11 client libraries")
 list(TRANSFORM QUORVANE_RESOURCE_FILES PREPEND ${PROJECT_SOURCE_DIR}/)
 juce_add_binary_data(QuorvaneResources NAMESPACE quorvane_resources HEADER_NAME QuorvaneResources.h
     SOURCES ${QUORVANE_RESOURCE_FILES})

@@ -42,9 +42,13 @@ TEST(ArtGen, RunsRepeatAndMatchTheCompiledInPictures)
     ASSERT_TRUE(runGenerator(first));
     ASSERT_TRUE(runGenerator(second));
 
+    int pictures = 0;
     for (int i = 0; i < board::kResourceCount; ++i)
     {
         const juce::String name(board::resourceFileName(i));
+        if (! name.endsWith(".png"))
+            continue; // the notices text is assembled by tools/make-acknowledgements.py
+        ++pictures;
         SCOPED_TRACE(name);
         const auto a = first.getChildFile(name), b = second.getChildFile(name);
         ASSERT_TRUE(a.existsAsFile());
@@ -55,16 +59,9 @@ TEST(ArtGen, RunsRepeatAndMatchTheCompiledInPictures)
         int size = 0;
         const char* compiled = board::resourceByFileName(name, size);
         ASSERT_NE(compiled, nullptr);
-        if (name.endsWith(".png"))
-        {
-            EXPECT_TRUE(samePixels(juce::ImageFileFormat::loadFrom(bytesA.getData(), bytesA.getSize()),
-                                   juce::ImageFileFormat::loadFrom(compiled, static_cast<size_t>(size))))
-                << "resources/ is stale: run quorvane-artgen resources";
-        }
-        else
-        {
-            EXPECT_TRUE(bytesA == juce::MemoryBlock(compiled, static_cast<size_t>(size)));
-        }
+        EXPECT_TRUE(samePixels(juce::ImageFileFormat::loadFrom(bytesA.getData(), bytesA.getSize()),
+                               juce::ImageFileFormat::loadFrom(compiled, static_cast<size_t>(size))))
+            << "resources/ is stale: run quorvane-artgen resources";
     }
     // The face's photograph is compiled on its own, byte for byte as drawn.
     {
@@ -79,6 +76,6 @@ TEST(ArtGen, RunsRepeatAndMatchTheCompiledInPictures)
         EXPECT_EQ(photo.getWidth(), 1080);
         EXPECT_EQ(photo.getHeight(), 2058);
     }
-    EXPECT_EQ(first.getNumberOfChildFiles(juce::File::findFiles), board::kResourceCount + 1);
+    EXPECT_EQ(first.getNumberOfChildFiles(juce::File::findFiles), pictures + 1);
 }
 } // namespace

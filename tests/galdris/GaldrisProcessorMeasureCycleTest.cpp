@@ -6,7 +6,9 @@
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <thread>
@@ -53,6 +55,32 @@ void play(GaldrisProcessor& p, double seconds, float level)
         buffer.copyFrom(1, 0, buffer, 0, 0, 512);
         p.processBlock(buffer, midi);
     }
+}
+
+// Renders the signal (on both inputs) through the processor's own blocks.
+std::vector<std::vector<float>> rendered(GaldrisProcessor& p, const std::vector<float>& signal)
+{
+    std::vector<std::vector<float>> out(2, std::vector<float>(signal.size()));
+    juce::AudioBuffer<float> buffer(2, 512);
+    juce::MidiBuffer midi;
+    for (std::size_t at = 0; at + 512 <= signal.size(); at += 512)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, signal.data() + at, 512);
+        p.processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            std::copy_n(buffer.getReadPointer(ch), 512, out[static_cast<std::size_t>(ch)].begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return out;
+}
+
+// A short decaying cabinet at 48 kHz, scaled.
+juce::File cabinet(const std::string& name, float gain)
+{
+    std::vector<float> ir(1024, 0.0f);
+    for (int i = 0; i < 200; ++i)
+        ir[static_cast<std::size_t>(i)] = gain * std::exp(-0.03f * static_cast<float>(i)) * (i % 3 == 0 ? 1.0f : -0.4f);
+    return juce::File(model_files::writeWav(name, { ir }, 48000.0).string());
 }
 
 struct Board
@@ -177,6 +205,53 @@ TEST(GaldrisProcessorMeasureCycle, AResampledCaptureWithItsAmpOffIsMeasuredAsThe
     EXPECT_EQ(m.lag, -latency);
     EXPECT_EQ(m.delayA, 0);
     EXPECT_EQ(m.delayB, latency);
+}
+
+TEST(GaldrisProcessorMeasureCycle, AMeasuredInvertedHalfGainSecondCabinetSumsLikeIdenticalChains)
+{
+    // Two boards play "Two amps" at spread 0 with the same amp twice; one second cabinet is
+    // the first inverted at half gain. Once measured and applied, the two sound alike.
+    const auto amp = identityCapture("spread0.nam");
+    const auto base = cabinet("spread0-base.wav", 0.5f);
+    const auto inverted = cabinet("spread0-inverted.wav", -0.25f);
+    Board same, flipped;
+    for (auto* board : { &same, &flipped })
+    {
+        auto& p = board->p;
+        ASSERT_TRUE(p.loadSlotFile(0, amp));
+        ASSERT_TRUE(p.loadSlotFile(1, base));
+        ASSERT_TRUE(p.loadSlotFile(2, amp));
+        ASSERT_TRUE(p.loadSlotFile(3, board == &same ? base : inverted));
+        for (const auto& [id, value] : { std::pair { "engaged", 1.0f }, { "second", 1.0f }, { "spread", 0.0f } })
+            p.parameters.getParameter(id)->setValueNotifyingHost(p.parameters.getParameter(id)->convertTo0to1(value));
+        pump(50); // the changes' own measurement request
+        const auto before = applied(p);
+        p.refreshMeasure();
+        ASSERT_TRUE(quorvane_test::pumpUntil([&] { return applied(p) > before; }, 10000));
+        ASSERT_TRUE(pending(p).valid);
+    }
+    const auto m = pending(flipped.p);
+    EXPECT_EQ(m.polarity, -1.0f);
+    EXPECT_NEAR(m.levelRatio, 2.0f, 1e-3f);
+    EXPECT_EQ(m.lag, 0);
+    EXPECT_EQ(pending(same.p).polarity, 1.0f);
+
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> noise(-0.2f, 0.2f);
+    std::vector<float> signal(48000);
+    for (auto& x : signal)
+        x = noise(random);
+    const auto expected = rendered(same.p, signal);
+    const auto actual = rendered(flipped.p, signal);
+    float worst = 0.0f, peak = 0.0f;
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        for (std::size_t i = 9600; i < signal.size(); ++i) // past the level match's start
+        {
+            worst = std::max(worst, std::abs(actual[ch][i] - expected[ch][i]));
+            peak = std::max(peak, std::abs(expected[ch][i]));
+        }
+    EXPECT_GT(peak, 0.02f) << "the boards play";
+    EXPECT_LE(worst, 1e-4f);
 }
 } // namespace
 

@@ -499,10 +499,4 @@ juce::Image drawFacePhoto()
     }
     return image;
 }
-
-juce::String acknowledgementsText()
-{
-    return "Quorvane by Tovrel uses open-source software; its notices will be listed here.\n"
-           + juce::String::repeatedString("=", 78) + "\n";
-}
 } // namespace artgen

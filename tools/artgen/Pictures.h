@@ -23,7 +23,4 @@ std::vector<Picture> allPictures();
 inline constexpr const char* kFacePhotoFileName = "galdris-face.jpg";
 inline constexpr float kFacePhotoQuality = 0.82f;
 juce::Image drawFacePhoto();
-
-// The notices text until the real notices are assembled.
-juce::String acknowledgementsText();
 } // namespace artgen
