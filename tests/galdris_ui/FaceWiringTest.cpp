@@ -157,22 +157,23 @@ TEST(FaceWiring, APreviewShowsTheCreatorAndPictureItCameWith)
         juce::FileOutputStream stream(picture);
         ASSERT_TRUE(juce::JPEGImageFormat().writeImageToStream(image, stream));
     }
-    galdris::SlotState state;
-    state.previewPath = "/nowhere/preview.nam";
-    state.source.service = "tone3000";
-    state.source.creator = "handle";
-    state.source.creatorName = "Real Name";
-    state.picturePath = picture.getFullPathName();
-    rig.processor.setSlotStateForTesting(2, state);
-    state.source.creatorName.clear();
-    state.picturePath.clear();
-    rig.processor.setSlotStateForTesting(3, state);
+    juce::MemoryBlock pictureBytes;
+    ASSERT_TRUE(picture.loadFileAsData(pictureBytes));
+    juce::MemoryBlock modelBytes;
+    ASSERT_TRUE(writeCapture("preview.nam", "Preview", "amp").loadFileAsData(modelBytes));
+    galdris::SourceInfo source;
+    source.service = "tone3000";
+    source.creator = "handle";
+    source.creatorName = "Real Name";
+    ASSERT_TRUE(rig.processor.previewCapture(0, "preview.nam", modelBytes, source, pictureBytes));
+    source.creatorName.clear();
+    ASSERT_TRUE(rig.processor.previewCapture(2, "second.nam", modelBytes, source, {}));
     rig.face->syncPlates();
-    EXPECT_EQ(rig.face->getPlate(2).creator, "Real Name") << "the creator's name comes first";
-    EXPECT_TRUE(rig.face->getPlate(2).picture.isValid());
-    EXPECT_EQ(rig.face->getPlate(3).creator, "handle");
-    EXPECT_FALSE(rig.face->getPlate(3).picture.isValid());
-    EXPECT_TRUE(rig.face->getPlate(0).creator.isEmpty());
+    EXPECT_EQ(rig.face->getPlate(0).creator, "Real Name") << "the creator's name comes first";
+    EXPECT_TRUE(rig.face->getPlate(0).picture.isValid());
+    EXPECT_EQ(rig.face->getPlate(2).creator, "handle");
+    EXPECT_FALSE(rig.face->getPlate(2).picture.isValid());
+    EXPECT_TRUE(rig.face->getPlate(1).creator.isEmpty());
 }
 
 TEST(FaceWiring, ALibraryFileFromTone3000ShowsItsCreatorAndPicture)
@@ -186,8 +187,7 @@ TEST(FaceWiring, ALibraryFileFromTone3000ShowsItsCreatorAndPicture)
     source.toneId = 77;
     source.creator = "handle";
     source.creatorName = "Real Name";
-    if (! rig.processor.library.recordSource(imported.name, source))
-        GTEST_SKIP() << "this build's library keeps no source records";
+    ASSERT_TRUE(rig.processor.library.recordSource(imported.name, source));
     juce::MemoryOutputStream jpeg;
     {
         juce::Image image(juce::Image::RGB, 8, 8, true);
