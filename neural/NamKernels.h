@@ -63,6 +63,8 @@ struct NamMatMul
     int sourceCount;
 };
 
+// One LSTM layer step: reads hidden (h at t - 1) and the input x, updates cell in place and
+// writes newHidden (h at t), which overlaps neither hidden nor input.
 struct NamLstmStep
 {
     const float* inputWeights;  // inputs × rows
@@ -72,9 +74,9 @@ struct NamLstmStep
     int inputs;
     int hiddenSize;
     int hiddenPadded;
-    float* gates; // scratch of at least hiddenPadded floats
     float* cell;
-    float* hidden;
+    const float* hidden;
+    float* newHidden;
 };
 
 struct NamKernels
@@ -88,13 +90,17 @@ struct NamKernels
     // act(z[r]) · sigmoid(z[rows + r]); accumulate (rows × columns, contiguous) += that.
     void (*gate)(NamActivation activation, float* z, int rows, int ld, int columns,
                  float* accumulate);
-    // One whole LSTM layer step: gates = bias + Wx·x + Wh·hidden (rows = 4 × hiddenPadded, the
-    // weights laid out as for matMul, x `inputs` floats), then the cell
-    // (c = σ(f)·c + σ(i)·tanh(g), h = σ(o)·tanh(c), gates in the order i, f, o, g). hiddenPadded
-    // is a multiple of lanes; gates is scratch.
-    void (*lstmStep)(const NamLstmStep& step);
+    // Independent LSTM layer steps of one hidden size (none reads another's cell or newHidden):
+    // gates = bias + Wx·x + Wh·hidden (rows = 4 × hiddenPadded, the weights laid out as for
+    // matMul, x `inputs` floats), then the cell (c = σ(f)·c + σ(i)·tanh(g), h = σ(o)·tanh(c),
+    // gates in the order i, f, o, g). hiddenPadded is a multiple of lstmPadding. Each step's
+    // result is the same however many run in one call.
+    void (*lstmSteps)(const NamLstmStep* steps, int count);
     // Floats per vector of this set.
     int lanes;
+    // What the LSTM pads its units to: a multiple of lanes, but 8 on the 16-float set, whose
+    // last group of 8 units runs on 8-float vectors.
+    int lstmPadding;
 };
 
 // Whether this processor runs the set (Best and Baseline always).

@@ -111,7 +111,8 @@ std::unique_ptr<NamNetwork> NamLstm::build(const nlohmann::json& config, std::sp
         cursor.read(layer.fileHidden.data(), static_cast<std::size_t>(h));
         layer.fileCell.assign(static_cast<std::size_t>(hp), 0.0f);
         cursor.read(layer.fileCell.data(), static_cast<std::size_t>(h));
-        layer.hidden = layer.fileHidden;
+        layer.hidden[0] = layer.fileHidden;
+        layer.hidden[1] = layer.fileHidden;
         layer.cell = layer.fileCell;
         network->layers.push_back(std::move(layer));
     }
@@ -125,15 +126,14 @@ std::unique_ptr<NamNetwork> NamLstm::build(const nlohmann::json& config, std::sp
 NamLstm::NamLstm(double expectedSampleRate, const NamKernels& k, int hidden)
     : NamNetwork(expectedSampleRate), kernels(k), hiddenSize(hidden),
       // Whole vectors of the set per gate, so that each gate of a group of units is one register.
-      hiddenPadded((hidden + std::max(namRowPadding, k.lanes) - 1) / std::max(namRowPadding, k.lanes)
-                   * std::max(namRowPadding, k.lanes)),
+      hiddenPadded((hidden + k.lstmPadding - 1) / k.lstmPadding * k.lstmPadding),
       rows(4 * hiddenPadded)
 {
 }
 
 void NamLstm::allocate(int)
 {
-    gates.assign(static_cast<std::size_t>(rows), 0.0f);
+    steps.assign(layers.size(), NamLstmStep{});
     for (auto& layer : layers)
     {
         layer.settledHidden = layer.fileHidden;
@@ -145,7 +145,7 @@ void NamLstm::restoreFileState() noexcept
 {
     for (auto& layer : layers)
     {
-        std::copy(layer.fileHidden.begin(), layer.fileHidden.end(), layer.hidden.begin());
+        std::copy(layer.fileHidden.begin(), layer.fileHidden.end(), layer.hidden[layer.now].begin());
         std::copy(layer.fileCell.begin(), layer.fileCell.end(), layer.cell.begin());
     }
 }
@@ -154,7 +154,7 @@ void NamLstm::captureSettledState()
 {
     for (auto& layer : layers)
     {
-        layer.settledHidden = layer.hidden;
+        layer.settledHidden = layer.hidden[layer.now];
         layer.settledCell = layer.cell;
     }
 }
@@ -163,28 +163,48 @@ void NamLstm::restoreSettledState() noexcept
 {
     for (auto& layer : layers)
     {
-        std::copy(layer.settledHidden.begin(), layer.settledHidden.end(), layer.hidden.begin());
+        std::copy(layer.settledHidden.begin(), layer.settledHidden.end(), layer.hidden[layer.now].begin());
         std::copy(layer.settledCell.begin(), layer.settledCell.end(), layer.cell.begin());
     }
 }
 
+// Layer l takes sample k - l in round k: each round's steps are independent (layer l reads what
+// layer l - 1 wrote the round before), so the kernels overlap their chains. Every step's
+// arithmetic is that of the plain order, layer by layer and sample by sample.
 void NamLstm::processChunk(const float* in, float* out, int n) noexcept
 {
     const int h = hiddenSize;
-    for (int t = 0; t < n; ++t)
+    const int depth = static_cast<int>(layers.size());
+    const float* head = headWeights.data();
+    for (int round = 0; round < n + depth - 1; ++round)
     {
-        const float* input = in + t;
-        for (auto& layer : layers)
+        const int first = std::max(0, round - n + 1);
+        const int last = std::min(depth - 1, round);
+        for (int l = first; l <= last; ++l)
         {
-            kernels.lstmStep({layer.inputWeights.data(), layer.hiddenWeights.data(), layer.bias.data(), input,
-                              layer.inputs, h, hiddenPadded, gates.data(), layer.cell.data(), layer.hidden.data()});
-            input = layer.hidden.data();
+            Layer& layer = layers[static_cast<std::size_t>(l)];
+            const float* input = in + round;
+            if (l > 0)
+            {
+                const Layer& below = layers[static_cast<std::size_t>(l - 1)];
+                input = below.hidden[below.now].data();
+            }
+            steps[static_cast<std::size_t>(l)] = {layer.inputWeights.data(), layer.hiddenWeights.data(),
+                                                  layer.bias.data(), input, layer.inputs, h, hiddenPadded,
+                                                  layer.cell.data(), layer.hidden[layer.now].data(),
+                                                  layer.hidden[1 - layer.now].data()};
         }
-        float y = headBias;
-        const float* last = layers.back().hidden.data();
-        for (int i = 0; i < h; ++i)
-            y += headWeights[static_cast<std::size_t>(i)] * last[i];
-        out[t] = y;
+        kernels.lstmSteps(steps.data() + first, last - first + 1);
+        for (int l = first; l <= last; ++l)
+            layers[static_cast<std::size_t>(l)].now ^= 1;
+        if (last == depth - 1)
+        {
+            float y = headBias;
+            const float* top = layers.back().hidden[layers.back().now].data();
+            for (int i = 0; i < h; ++i)
+                y += head[i] * top[i];
+            out[round - depth + 1] = y;
+        }
     }
 }
 } // namespace neural

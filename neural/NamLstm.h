@@ -49,9 +49,12 @@ private:
         std::vector<float> inputWeights;  // inputs × rows, see NamMatSource
         std::vector<float> hiddenWeights; // H × rows
         std::vector<float> bias;          // rows
-        // States of hiddenPadded floats (the padding stays zero).
+        // States of hiddenPadded floats (the padding stays zero). A step reads hidden[now] and
+        // writes the other one, then the two swap.
         std::vector<float> fileHidden, fileCell;
-        std::vector<float> hidden, cell;
+        std::vector<float> hidden[2];
+        int now = 0;
+        std::vector<float> cell;
         std::vector<float> settledHidden, settledCell;
     };
 
@@ -71,6 +74,6 @@ private:
     std::vector<Layer> layers;
     std::vector<float> headWeights;
     float headBias = 0.0f;
-    std::vector<float> gates; // rows: the scratch of lstmStep
+    std::vector<NamLstmStep> steps; // one per layer: the scratch of processChunk
 };
 } // namespace neural
