@@ -41,7 +41,6 @@ constexpr int VL = 4;
 #define VRINT(x) _mm_cvtepi32_ps(_mm_cvtps_epi32(x))
 #define VPOW2I(n) _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(_mm_cvtps_epi32(n), _mm_set1_epi32(127)), 23))
 #define KERNEL_NAME "baseline (SSE2)"
-#define NAM_LSTM_FUSED 1
 #include "neural/NamKernelsBody.inc"
 } // namespace kernels_sse2
 
@@ -56,10 +55,6 @@ namespace kernels_avx2
 {
 #include "neural/NamVocabularyAvx2.inc"
 #define KERNEL_NAME "AVX2/FMA"
-#ifndef NAM_AVX2_FUSED
-#define NAM_AVX2_FUSED 2
-#endif
-#define NAM_LSTM_FUSED NAM_AVX2_FUSED
 #include "neural/NamKernelsBody.inc"
 } // namespace kernels_avx2
 #if defined(__clang__)
@@ -84,7 +79,6 @@ namespace kernels_avx512_rows8
 {
 #include "neural/NamVocabularyAvx2.inc"
 #define KERNEL_NAME "AVX-512 rows of 8"
-#define NAM_LSTM_FUSED 2
 #include "neural/NamKernelsBody.inc"
 } // namespace kernels_avx512_rows8
 
@@ -111,7 +105,6 @@ constexpr int VL = 16;
 #define VPOW2I(n)                                                                                  \
     _mm512_castsi512_ps(_mm512_slli_epi32(_mm512_add_epi32(_mm512_cvtps_epi32(n), _mm512_set1_epi32(127)), 23))
 #define KERNEL_NAME "AVX-512"
-#define NAM_LSTM_FUSED 2
 #define NAM_TAIL kernels_avx512_rows8
 #include "neural/NamKernelsBody.inc"
 } // namespace kernels_avx512
@@ -199,7 +192,6 @@ inline float scalarBits(float a, float b, bool either)
 #define VRINT(x) std::nearbyint(x)
 #define VPOW2I(n) std::ldexp(1.0f, static_cast<int>(n))
 #define KERNEL_NAME "portable"
-#define NAM_LSTM_FUSED 1
 #include "neural/NamKernelsBody.inc"
 } // namespace kernels_scalar
 
