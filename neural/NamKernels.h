@@ -63,17 +63,17 @@ struct NamMatMul
     int sourceCount;
 };
 
-// A stack of LSTM layers as one wide step over the state v = [x, h of every layer] (layer l's
-// units from 1 + l × layerUnits): each unit sees the rows of its input (x or the layer below)
-// and of its own layer, so all layers step at once, layer l on sample t - l. The units come in
-// groups of the set's lanes, the last one narrower when fewer remain (8 on the 16-float set).
-// Each group has a band of the rows it uses (see rows), row after row, each row its four gates
-// [i | f | o | g] of the group's width; its bias is laid out like one such row.
+// A stack of LSTM layers as one wide step over the state v = [x, h of every layer] (each
+// layer's units padded to lstmPadding): each unit sees the rows of its input (x or the layer
+// below) and of its own layer, so all layers step at once, layer l on sample t - l. The units
+// come in groups of the set's lanes, the last one narrower when fewer remain (8 on the 16-float
+// set). Each group has a band of the rows it uses (see rows), row after row, each row its four
+// gates [i | f | o | g] of the group's width; its bias is laid out like one such row.
 struct NamLstmWide
 {
     const float* weights; // the groups' bands one after another
     const float* bias;    // per group 4 × width
-    const int* rows;      // per group: first row, end row, lanes from the first fed by x
+    const int* rows;      // per group: first row, end row, and how many of its first lanes x feeds
     const float* state;   // 1 + units floats
     int units;            // a multiple of lstmPadding
     float* cell;          // units, updated in place
