@@ -63,18 +63,21 @@ struct NamMatMul
     int sourceCount;
 };
 
-struct NamLstmStep
+// A stack of LSTM layers as one wide step over the state v = [x, h of every layer] (each
+// layer's units padded to lstmPadding): each unit sees the rows of its input (x or the layer
+// below) and of its own layer, so all layers step at once, layer l on sample t - l. The units
+// come in groups of the set's lanes, the last one narrower when fewer remain (8 on the 16-float
+// set). Each group has a band of the rows it uses (see rows), row after row, each row its four
+// gates [i | f | o | g] of the group's width; its bias is laid out like one such row.
+struct NamLstmWide
 {
-    const float* inputWeights;  // inputs × rows
-    const float* hiddenWeights; // hiddenSize × rows
-    const float* bias;          // rows
-    const float* input;
-    int inputs;
-    int hiddenSize;
-    int hiddenPadded;
-    float* gates; // scratch of at least hiddenPadded floats
-    float* cell;
-    float* hidden;
+    const float* weights; // the groups' bands one after another
+    const float* bias;    // per group 4 × width
+    const int* rows;      // per group: first row, end row, and how many of its first lanes x feeds
+    const float* state;   // 1 + units floats
+    int units;            // a multiple of lstmPadding
+    float* cell;          // units, updated in place
+    float* newHidden;     // units: h at the next round, overlapping neither state nor cell
 };
 
 struct NamKernels
@@ -88,13 +91,15 @@ struct NamKernels
     // act(z[r]) · sigmoid(z[rows + r]); accumulate (rows × columns, contiguous) += that.
     void (*gate)(NamActivation activation, float* z, int rows, int ld, int columns,
                  float* accumulate);
-    // One whole LSTM layer step: gates = bias + Wx·x + Wh·hidden (rows = 4 × hiddenPadded, the
-    // weights laid out as for matMul, x `inputs` floats), then the cell
-    // (c = σ(f)·c + σ(i)·tanh(g), h = σ(o)·tanh(c), gates in the order i, f, o, g). hiddenPadded
-    // is a multiple of lanes; gates is scratch.
-    void (*lstmStep)(const NamLstmStep& step);
+    // One wide LSTM step (see NamLstmWide): gates = bias + W·v, then per unit
+    // c = σ(f)·c + σ(i)·tanh(g), h = σ(o)·tanh(c). Every row's term goes to one of two sums by
+    // the row's parity, so a unit's result does not depend on the group it falls in.
+    void (*lstmWide)(const NamLstmWide& step);
     // Floats per vector of this set.
     int lanes;
+    // What the LSTM pads each layer's units to: lanes, but 8 on the 16-float set, whose last
+    // group of 8 units runs on 8-float vectors.
+    int lstmPadding;
 };
 
 // Whether this processor runs the set (Best and Baseline always).

@@ -43,19 +43,7 @@ public:
                                              double expectedSampleRate, const NamKernels& kernels);
 
 private:
-    struct Layer
-    {
-        int inputs = 0;
-        std::vector<float> inputWeights;  // inputs × rows, see NamMatSource
-        std::vector<float> hiddenWeights; // H × rows
-        std::vector<float> bias;          // rows
-        // States of hiddenPadded floats (the padding stays zero).
-        std::vector<float> fileHidden, fileCell;
-        std::vector<float> hidden, cell;
-        std::vector<float> settledHidden, settledCell;
-    };
-
-    NamLstm(double expectedSampleRate, const NamKernels& kernels, int hiddenSize);
+    NamLstm(double expectedSampleRate, const NamKernels& kernels, int hiddenSize, int layerCount);
 
     void allocate(int maxChunk) override;
     void restoreFileState() noexcept override;
@@ -66,11 +54,22 @@ private:
 
     const NamKernels& kernels;
     int hiddenSize;
-    int hiddenPadded;
-    int rows; // 4 × hiddenPadded: the gates in the order i, f, o, g, each padded
-    std::vector<Layer> layers;
+    int hiddenPadded; // each layer's units, padded for the set (the padding stays zero)
+    int layerCount;
+    int units;        // layerCount × hiddenPadded
+    // The stack as one wide step (see NamLstmWide).
+    std::vector<float> bandWeights, bandBias;
+    std::vector<int> bandRows;
+    // States: [x, every layer's h] and every layer's c. A round reads state[now] and writes the
+    // other one; layer l runs sample t - l (at a block's edges the layers without a sample keep
+    // their state).
+    std::vector<float> fileState, fileCell;
+    std::vector<float> state[2];
+    int now = 0;
+    std::vector<float> cell;
+    std::vector<float> settledState, settledCell;
+    std::vector<float> heldCell; // rounds at a block's edge: the cells of the layers that wait
     std::vector<float> headWeights;
     float headBias = 0.0f;
-    std::vector<float> gates; // rows: the scratch of lstmStep
 };
 } // namespace neural

@@ -430,6 +430,36 @@ TEST_P(NamReferenceModel, RandomLstmsMatchThePlainModel)
     }
 }
 
+// The layers of a stack step together, layer l on sample t - l; at a block's edges some wait.
+// Where the blocks are cut must not change a single bit, also where a vector of units spans
+// two layers.
+TEST_P(NamReferenceModel, StackedLstmsGiveTheSameBitsHoweverTheBlocksAreCut)
+{
+    std::mt19937 random(8);
+    std::uniform_real_distribution<float> uniform(-0.6f, 0.6f);
+    std::vector<float> signal(2000);
+    for (std::size_t i = 0; i < signal.size(); ++i)
+        signal[i] = 0.7f * std::sin(0.02f * static_cast<float>(i)) + 0.2f * uniform(random);
+    for (const auto& [layers, hidden] : std::vector<std::pair<int, int>>{{2, 8}, {3, 5}, {2, 24}, {4, 12}})
+    {
+        const json config = {{"num_layers", layers}, {"input_size", 1}, {"hidden_size", hidden}};
+        std::size_t count = static_cast<std::size_t>(hidden) + 1;
+        for (int l = 0; l < layers; ++l)
+            count += static_cast<std::size_t>(hidden) * (4 * ((l == 0 ? 1 : hidden) + hidden) + 6);
+        std::vector<float> weights(count);
+        for (auto& w : weights)
+            w = uniform(random);
+        auto network = neural::buildNamNetwork("0.5.4", "LSTM", config, json(), weights, 48000.0, namPath());
+        network->reset(48000.0, 64);
+        const auto whole = nam_test::render(*network, signal, {64});
+        network->reset(48000.0, 64);
+        const auto cut = nam_test::render(*network, signal, {1, 2, 13, 64, 3});
+        ASSERT_EQ(whole.size(), cut.size());
+        for (std::size_t i = 0; i < whole.size(); ++i)
+            ASSERT_EQ(whole[i], cut[i]) << layers << "x" << hidden << " at sample " << i;
+    }
+}
+
 TEST_P(NamReferenceModel, LinearsMatchThePlainModel)
 {
     std::mt19937 random(3);
