@@ -175,4 +175,12 @@ inline constexpr juce::uint32 pinDark = 0xFF5E4414;
 inline constexpr juce::uint32 buttonLine = 0xFFB8913A;
 inline constexpr juce::uint32 buttonText = 0xFF7A5B22;
 } // namespace coach
+
+// The amp tile's miniature.
+namespace amp
+{
+inline constexpr juce::uint32 shadow = 0xFF000000; // drawn at alpha 0.55
+inline constexpr juce::uint32 empty = 0xFF3A2A1C;  // before the first picture
+inline constexpr juce::uint32 bypassVeil = 0x660A0705;
+} // namespace amp
 } // namespace board::palette
