@@ -53,6 +53,8 @@ public:
     // Microphone notice (message thread writes; the audio thread reads once per block).
     void setBuiltInMic(bool isBuiltIn);
     void setMicOverride(bool useAnyway);
+    bool isBuiltInMic() const { return builtInMic.load(std::memory_order_relaxed); }
+    bool isMicOverride() const { return micOverride.load(std::memory_order_relaxed); }
     bool highGainActive() const;
     bool isMicMuted() const;
     juce::String highGainNames() const;

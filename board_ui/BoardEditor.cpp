@@ -7,6 +7,8 @@
 #include "board_ui/Palette.h"
 #include "board_ui/Resources.h"
 #include "board_ui/SnapshotPng.h"
+#include "galdris/GaldrisProcessor.h"
+#include "platform/BuiltInMicrophone.h"
 
 #include <cmath>
 #include <iostream>
@@ -21,6 +23,32 @@ constexpr int kSlowViewDelayMs = 900; // views that settle (the amp face, the tu
 constexpr float kSnapshotScale = 2.0f;
 constexpr int kSnapshotStreamBuffer = 16384;
 constexpr const char* kCoachSeenKey = "tunerCoachSeen";
+constexpr int kMicWatchMs = 250;
+constexpr int kMicJudgeEvery = 4; // ticks: the input is judged about once a second
+
+void setAnnounced(juce::RangedAudioParameter* parameter, float value)
+{
+    if (parameter != nullptr)
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+// "-" empties the slot, an absolute path of an existing file loads it, anything else names a
+// library entry; an unknown name leaves the slot as it was.
+void applySlotHook(galdris::GaldrisProcessor& galdris, int slot, const juce::String& value)
+{
+    if (value == "-")
+    {
+        galdris.clearSlot(slot);
+        return;
+    }
+    if (juce::File::isAbsolutePath(value) && juce::File(value).existsAsFile())
+    {
+        galdris.loadSlotFile(slot, juce::File(value));
+        return;
+    }
+    if (galdris.loadFromLibraryByName(value, slot))
+        galdris.commitSlot(slot);
+}
 
 // Writes the picture as "<folder>/<fileName>" through a temporary sibling, so a failed write
 // leaves no file. Returns false when the folder is not an absolute, existing, writable folder
@@ -59,7 +87,8 @@ juce::String picturePath(const juce::String& folder, const juce::String& fileNam
 
 BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
     : juce::AudioProcessorEditor(boardProcessor), board(boardProcessor), ampTile(boardProcessor), focus(boardProcessor),
-      tunerSheet(boardProcessor)
+      tunerSheet(boardProcessor), audioStateSource(currentStandaloneAudioState),
+      micProbe([](const juce::String& name) { return platform::isBuiltInMicrophone(name); })
 {
     const auto hooks = BoardHooks::fromEnvironment();
 
@@ -104,7 +133,43 @@ BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
     addChildComponent(focus);
     house.onClick = [this] { resetHouseChain(); };
     addAndMakeVisible(house);
+    noticesLink.onClick = [this] { showAcknowledgements(); };
+    addAndMakeVisible(noticesLink);
+    addChildComponent(chip);
+    chip.toBehind(&focus);
+    // The result may come after the editor closed: only a safe pointer travels with it.
+    updates.startAsync([editor = juce::Component::SafePointer<BoardEditor>(this)](tovrel::UpdateInfo info) {
+        if (auto* live = editor.getComponent())
+            live->chip.setInfo(std::move(info), [editor](const juce::String& version) {
+                if (auto* owner = editor.getComponent())
+                    owner->updates.snooze(version);
+            });
+    });
+    if (hooks.updateChip)
+    {
+        tovrel::UpdateInfo madeUp;
+        madeUp.available = true;
+        madeUp.version = kMadeUpUpdateVersion;
+        chip.setInfo(madeUp, {});
+    }
     addChildComponent(tunerSheet);
+    acknowledgements.setName("acknowledgements");
+    acknowledgements.onDone = [this] { acknowledgements.setVisible(false); };
+    addChildComponent(acknowledgements);
+    micNotice.setName("micNotice");
+    micNotice.onUseAnyway = [this] {
+        board.setMicOverride(true);
+        updateMicNotice();
+    };
+    micNotice.onDismiss = [this] {
+        micDismissed = true;
+        updateMicNotice();
+    };
+    addChildComponent(micNotice);
+    micFakes.builtIn = hooks.fakeBuiltInMic;
+    micFakes.notBuiltIn = hooks.fakeNotBuiltInMic;
+    micWatch.tick = [this] { updateMicNotice(); };
+    micWatch.startTimer(kMicWatchMs);
     if (auto* master = board.parameters.getParameter("master"))
     {
         fader = std::make_unique<MasterFader>(*master);
@@ -126,6 +191,8 @@ BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
         savedState = std::make_shared<juce::MemoryBlock>();
         board.getStateInformation(*savedState);
     }
+    applyStateHooks(hooks);
+    updateMicNotice();
 
     if (hooks.coachForced)
         showCoach(true);
@@ -133,7 +200,30 @@ BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
         startSnapshotRun(std::move(savedState), hooks);
 }
 
-BoardEditor::~BoardEditor() = default;
+BoardEditor::~BoardEditor() { micWatch.stopTimer(); }
+
+void BoardEditor::applyStateHooks(const BoardHooks& hooks)
+{
+    if (hooks.snapshot && hooks.defaults)
+    {
+        for (auto* parameter : board.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+                ranged->setValueNotifyingHost(ranged->getDefaultValue());
+        resetHouseChain();
+    }
+    // The capture and cabinet hooks act at every construction, a snapshot run or not.
+    if (board.galdrisProcessor != nullptr)
+    {
+        if (hooks.amp.has_value())
+            applySlotHook(*board.galdrisProcessor, 0, *hooks.amp);
+        if (hooks.cab.has_value())
+            applySlotHook(*board.galdrisProcessor, 1, *hooks.cab);
+        if (hooks.snapshot && hooks.ampOn)
+            setAnnounced(board.galdrisProcessor->parameters.getParameter("engaged"), 1.0f);
+    }
+    if (hooks.snapshot && hooks.engage.has_value() && *hooks.engage >= 0 && *hooks.engage < kSlots)
+        setAnnounced(board.parameters.getParameter(juce::String(kEngineSpecs[static_cast<size_t>(*hooks.engage)].id) + "_on"), 1.0f);
+}
 
 juce::Rectangle<int> BoardEditor::toEditor(juce::Rectangle<float> design) const
 {
@@ -260,9 +350,20 @@ void BoardEditor::resized()
         showCoach(coach.sticky);
     if (tunerSheet.isVisible())
         tunerSheet.setBounds(getLocalBounds());
+    if (acknowledgements.isVisible())
+        acknowledgements.setBounds(getLocalBounds());
+    layoutMicNotice();
+    noticesLink.setBounds(toEditor({ 150.0f, 652.0f, 150.0f, 22.0f }));
     house.setBounds(toEditor({ 476.0f, 646.0f, 168.0f, 34.0f }));
     if (fader != nullptr)
         fader->setBounds(toEditor({ 988.0f, 66.0f, 120.0f, 618.0f }));
+    {
+        // Centred between the pill's right edge and the fader (or the editor's edge), and on the pill.
+        const int w = juce::roundToInt(64.0f * scale), h = juce::roundToInt(28.0f * scale);
+        const auto pill = house.getBounds();
+        const int right = fader != nullptr ? fader->getX() : getWidth();
+        chip.setBounds((pill.getRight() + right) / 2 - w / 2, pill.getY() + pill.getHeight() / 2 - h / 2, w, h);
+    }
     if (focus.isVisible())
         focus.setBounds(getLocalBounds());
 }
@@ -417,6 +518,61 @@ void BoardEditor::showCoach(bool sticky)
     coach.setVisible(true);
 }
 
+void BoardEditor::showAcknowledgements()
+{
+    acknowledgements.setBounds(getLocalBounds());
+    acknowledgements.setVisible(true);
+    acknowledgements.toFront(true);
+    acknowledgements.grabKeyboardFocus();
+}
+
+void BoardEditor::setMicSourcesForTesting(std::function<StandaloneAudioState()> state, board::MicProbe probe)
+{
+    audioStateSource = std::move(state);
+    micProbe = std::move(probe);
+    micTicks = 0;
+}
+
+void BoardEditor::updateMicNotice()
+{
+    if (micTicks % kMicJudgeEvery == 0)
+    {
+        const auto state = audioStateSource ? audioStateSource() : StandaloneAudioState {};
+        const bool builtIn = board::judgeBuiltInMic(micFakes, state, micProbe);
+        // Clearing the flag also forgets "use the mic anyway": the choice lasts while a
+        // built-in input stays active.
+        if (builtIn != board.isBuiltInMic())
+            board.setBuiltInMic(builtIn);
+    }
+    ++micTicks;
+
+    if (! board.isMicMuted())
+    {
+        micDismissed = false;
+        if (micNotice.isVisible())
+            micNotice.setVisible(false);
+        return;
+    }
+    if (micDismissed)
+    {
+        if (micNotice.isVisible())
+            micNotice.setVisible(false);
+        return;
+    }
+    micNotice.setPedals(board.highGainNames());
+    layoutMicNotice();
+    micNotice.toFront(false);
+    if (! micNotice.isVisible())
+        micNotice.setVisible(true);
+}
+
+void BoardEditor::layoutMicNotice()
+{
+    micNotice.setScale(scale);
+    micNotice.repaint();
+    micNotice.setBounds(toEditor({ 350.0f, 241.0f, 420.0f, 178.0f }));
+}
+
 void BoardEditor::startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState, const BoardHooks& hooks)
 {
     SnapshotRequest request;
@@ -437,6 +593,9 @@ void BoardEditor::startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState
 void BoardEditor::takeSnapshot(const SnapshotRequest& request)
 {
     juce::String fileName = request.coachShown ? kCoachSnapshotFile : kBoardSnapshotFile;
+    updateMicNotice();
+    if (micNotice.isVisible())
+        fileName = kMicBlockSnapshotFile;
     if (request.focusKind >= 0 && request.focusKind < kSlots)
     {
         showFocus(request.focusKind);

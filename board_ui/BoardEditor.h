@@ -1,8 +1,12 @@
 #pragma once
 
 #include "board/EngineSpec.h"
+#include "board_ui/Acknowledgements.h"
 #include "board_ui/AmpTile.h"
 #include "board_ui/BoardFocus.h"
+#include "board_ui/BuiltInMicJudgement.h"
+#include "board_ui/MicNotice.h"
+#include "board_ui/NoticesLink.h"
 #include "board_ui/BoardTile.h"
 #include "board_ui/ChainOrder.h"
 #include "board_ui/HousePill.h"
@@ -10,10 +14,13 @@
 #include "board_ui/TunerCoach.h"
 #include "board_ui/TunerSheet.h"
 #include "board_ui/MasterFader.h"
+#include "tovrel/TovrelUpdates.h"
+#include "tovrel/UpdateChip.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,6 +83,7 @@ public:
     BoardTile& getTile(int kind) { return *tiles[static_cast<size_t>(juce::jlimit(0, kSlots - 1, kind))]; }
     HousePill& getHousePill() { return house; }
     board::AmpTile& getAmpTile() { return ampTile; }
+    tovrel::UpdateChip& getUpdateChip() { return chip; }
     board::InJack& getJack() { return jack; }
     board::TunerCoach& getCoach() { return coach; }
     board::TunerSheet& getTunerSheet() { return tunerSheet; }
@@ -99,6 +107,23 @@ public:
     void resetHouseChain();
     const juce::Image& getCorkImage() const { return corkImage; }
 
+    // The open-source notices sheet over the whole editor, with the keyboard focus.
+    void showAcknowledgements();
+    board::Acknowledgements& getAcknowledgements() { return acknowledgements; }
+    board::NoticesLink& getNoticesLink() { return noticesLink; }
+
+    // The microphone watch: judges the input about once a second (every fourth call), then
+    // shows or hides the notice by the processor's guard and the user's dismissal.
+    void updateMicNotice();
+    // The notice at design (350, 241, 420, 178), drawn at the editor's scale.
+    void layoutMicNotice();
+    board::MicNotice& getMicNotice() { return micNotice; }
+    int getMicTicks() const { return micTicks; }
+    bool isMicDismissed() const { return micDismissed; }
+    // Test seam: where the standalone audio state and the microphone probe come from; the next
+    // updateMicNotice judges again.
+    void setMicSourcesForTesting(std::function<StandaloneAudioState()> state, board::MicProbe probe);
+
     // The screenshot run: the view is chosen, then the picture written and the state put back.
     void takeSnapshot(const SnapshotRequest& request);
     void writeSnapshot(const SnapshotRequest& request, const juce::String& fileName);
@@ -118,6 +143,7 @@ private:
     board::chain::Pins readPins() const;
     void writeChainOrder(const board::chain::Order& order);
     void restoreChildOrder(BoardTile& tile);
+    void applyStateHooks(const BoardHooks& hooks);
     void startSnapshotRun(std::shared_ptr<juce::MemoryBlock> savedState, const BoardHooks& hooks);
 
     BoardProcessor& board;
@@ -127,6 +153,8 @@ private:
     juce::Image corkImage;
     std::array<std::unique_ptr<BoardTile>, kSlots> tiles; // indexed by pedal kind
     HousePill house;
+    tovrel::TovrelUpdates updates { "quorvane-board", "1.2.13" };
+    tovrel::UpdateChip chip { { { 0xFFD4A95A, 0xFFF2D08E, 0xFFEFE3C8 } } };
     int dropSlot = -1;
     std::array<int, kSlots> slotKind { 0, 1, 2, 3, 7, 6, 5, 4 };
     std::unique_ptr<MasterFader> fader;
@@ -135,6 +163,27 @@ private:
     board::TunerCoach coach;
     BoardFocus focus;
     board::TunerSheet tunerSheet;
+    board::Acknowledgements acknowledgements;
+    board::NoticesLink noticesLink;
+
+    // A timer that calls one stored function.
+    class MicWatch : public juce::Timer
+    {
+    public:
+        std::function<void()> tick;
+        void timerCallback() override
+        {
+            if (tick)
+                tick();
+        }
+    };
+    board::MicNotice micNotice;
+    MicWatch micWatch;
+    int micTicks = 0;
+    bool micDismissed = false;
+    board::MicFakes micFakes;
+    std::function<StandaloneAudioState()> audioStateSource;
+    board::MicProbe micProbe;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(BoardEditor)
 };

@@ -175,6 +175,29 @@ inline constexpr juce::uint32 pinDark = 0xFF5E4414;
 inline constexpr juce::uint32 buttonLine = 0xFFB8913A;
 inline constexpr juce::uint32 buttonText = 0xFF7A5B22;
 } // namespace coach
+namespace mic
+{
+inline constexpr juce::uint32 card = 0xF0120D09;
+inline constexpr juce::uint32 border = 0xFFC22A1F;
+inline constexpr juce::uint32 warning = 0xFFE8604C;
+inline constexpr juce::uint32 title = 0xFFEFE6D2;
+inline constexpr juce::uint32 message = 0xFFCFC4AB;
+inline constexpr juce::uint32 buttonLine = 0xFFC39B46;
+inline constexpr juce::uint32 buttonText = 0xFFF2D489;
+inline constexpr juce::uint32 crossHover = 0xFFE8604C;
+inline constexpr juce::uint32 cross = 0xFFC22A1F;
+} // namespace mic
+
+namespace notices
+{
+inline constexpr juce::uint32 veil = 0xD8000000;
+inline constexpr juce::uint32 card = 0xFF1A1714;
+inline constexpr juce::uint32 cardLine = 0xFF3A332B;
+inline constexpr juce::uint32 text = 0xFFEFE6D2;
+inline constexpr juce::uint32 doneText = 0xFF8D8577;
+inline constexpr juce::uint32 link = 0xFFEFE6D2;
+inline constexpr juce::uint32 linkShadow = 0x99000000;
+} // namespace notices
 
 // The amp tile's miniature.
 namespace amp

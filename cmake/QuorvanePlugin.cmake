@@ -50,6 +50,22 @@ set(QUORVANE_RESOURCE_FILES
     resources/plate_nisk.png
     resources/plate_lumiska.png
     resources/ACKNOWLEDGEMENTS.txt)
+# The third-party components compiled in or linked, one section each of ACKNOWLEDGEMENTS.txt in
+# this order (tools/make-acknowledgements.py writes it; the board's tests hold it to this list).
+set(QUORVANE_NOTICE_COMPONENTS
+    "JUCE"
+    "VST3 SDK (in JUCE's modules)"
+    "Eigen"
+    "nlohmann/json"
+    "FFTW (single precision)"
+    "libcurl"
+    "libpng"
+    "libjpeg-turbo"
+    "zlib"
+    "FreeType"
+    "Fontconfig"
+    "ALSA library"
+    "X11 client libraries")
 list(TRANSFORM QUORVANE_RESOURCE_FILES PREPEND ${PROJECT_SOURCE_DIR}/)
 juce_add_binary_data(QuorvaneResources NAMESPACE quorvane_resources HEADER_NAME QuorvaneResources.h
     SOURCES ${QUORVANE_RESOURCE_FILES})
@@ -77,6 +93,11 @@ set(QUORVANE_T3K_CLIENT_ID "" CACHE STRING "TONE3000 publishable key, the OAuth 
 target_compile_definitions(Quorvane PRIVATE
     QUORVANE_T3K_BASE_URL="${QUORVANE_T3K_BASE_URL}"
     QUORVANE_T3K_CLIENT_ID="${QUORVANE_T3K_CLIENT_ID}")
+
+# The maker's versions document (its "/versions.json" over https). Empty unless given: such a
+# build runs no update check.
+set(QUORVANE_VERSIONS_URL "" CACHE STRING "Address of the maker's versions document (https)")
+target_compile_definitions(Quorvane PRIVATE QUORVANE_VERSIONS_URL="${QUORVANE_VERSIONS_URL}")
 
 # PUBLIC, so that every test and tool sees the module headers exactly as the library was built.
 target_compile_definitions(Quorvane PUBLIC

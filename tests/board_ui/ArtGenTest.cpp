@@ -41,9 +41,13 @@ TEST(ArtGen, RunsRepeatAndMatchTheCompiledInPictures)
     ASSERT_TRUE(runGenerator(first));
     ASSERT_TRUE(runGenerator(second));
 
+    int pictures = 0;
     for (int i = 0; i < board::kResourceCount; ++i)
     {
         const juce::String name(board::resourceFileName(i));
+        if (! name.endsWith(".png"))
+            continue; // the notices text is assembled by tools/make-acknowledgements.py
+        ++pictures;
         SCOPED_TRACE(name);
         const auto a = first.getChildFile(name), b = second.getChildFile(name);
         ASSERT_TRUE(a.existsAsFile());
@@ -54,17 +58,10 @@ TEST(ArtGen, RunsRepeatAndMatchTheCompiledInPictures)
         int size = 0;
         const char* compiled = board::resourceByFileName(name, size);
         ASSERT_NE(compiled, nullptr);
-        if (name.endsWith(".png"))
-        {
-            EXPECT_TRUE(samePixels(juce::ImageFileFormat::loadFrom(bytesA.getData(), bytesA.getSize()),
-                                   juce::ImageFileFormat::loadFrom(compiled, static_cast<size_t>(size))))
-                << "resources/ is stale: run quorvane-artgen resources";
-        }
-        else
-        {
-            EXPECT_TRUE(bytesA == juce::MemoryBlock(compiled, static_cast<size_t>(size)));
-        }
+        EXPECT_TRUE(samePixels(juce::ImageFileFormat::loadFrom(bytesA.getData(), bytesA.getSize()),
+                               juce::ImageFileFormat::loadFrom(compiled, static_cast<size_t>(size))))
+            << "resources/ is stale: run quorvane-artgen resources";
     }
-    EXPECT_EQ(first.getNumberOfChildFiles(juce::File::findFiles), board::kResourceCount);
+    EXPECT_EQ(first.getNumberOfChildFiles(juce::File::findFiles), pictures);
 }
 } // namespace

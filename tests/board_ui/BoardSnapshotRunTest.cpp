@@ -72,6 +72,23 @@ TEST(BoardSnapshotRun, ScriptWritesTheFocusPictures)
     }
 }
 
+// A faked built-in microphone with Dorne engaged: the picture of the board behind the notice.
+TEST(BoardSnapshotRun, ScriptWritesTheMicrophoneNoticePicture)
+{
+    const auto folder = freshFolder("script-mic-shots");
+    setVariable("QUORVANE_STANDALONE", QUORVANE_STANDALONE_BINARY);
+    const auto run = runProgram({ "bash", QUORVANE_SOURCE_DIR "/tools/board-snapshot.sh", folder.getFullPathName(), "QUORVANE_BOARD_COACH=0",
+                                  "QUORVANE_BOARD_FAKE_BUILTIN_MIC=1", "QUORVANE_BOARD_ENGAGE=1" },
+                                15000);
+    ASSERT_TRUE(run.finished) << run.output;
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1);
+    const auto image = juce::ImageFileFormat::loadFrom(folder.getChildFile(kMicBlockSnapshotFile));
+    ASSERT_EQ(image.getWidth(), 2560);
+    // At scale 2, design (360, 300): inside the notice's dark card, left of its text.
+    EXPECT_TRUE(near(meanAround(image, { 823, 686 }), { 18, 13, 9 }, 12.0));
+}
+
 TEST(BoardSnapshotRun, StandaloneWithAMissingFolderFailsWithOneLine)
 {
     if (std::getenv("DISPLAY") == nullptr)

@@ -1,5 +1,5 @@
-// quorvane-artgen OUT_DIR: draws the board's pictures and writes them, with the notices
-// text, into OUT_DIR (the project commits them in resources/).
+// quorvane-artgen OUT_DIR: draws the board's pictures and writes them into OUT_DIR (the
+// project commits them in resources/; the notices text there comes from make-acknowledgements.py).
 #include "tools/artgen/Pictures.h"
 
 #include <juce_events/juce_events.h>
@@ -42,12 +42,6 @@ int main(int argc, char** argv)
             std::cerr << "quorvane-artgen: cannot write " << picture.fileName << "\n";
             return 1;
         }
-    }
-    const auto text = artgen::acknowledgementsText().toStdString();
-    if (! writeFile(folder.getChildFile("ACKNOWLEDGEMENTS.txt"), juce::MemoryBlock(text.data(), text.size())))
-    {
-        std::cerr << "quorvane-artgen: cannot write ACKNOWLEDGEMENTS.txt\n";
-        return 1;
     }
     return 0;
 }

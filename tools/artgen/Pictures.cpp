@@ -474,10 +474,4 @@ std::vector<Picture> allPictures()
     }
     return pictures;
 }
-
-juce::String acknowledgementsText()
-{
-    return "Quorvane by Tovrel uses open-source software; its notices will be listed here.\n"
-           + juce::String::repeatedString("=", 78) + "\n";
-}
 } // namespace artgen

@@ -18,6 +18,4 @@ struct Picture
 // The 23 pictures in the order of the compiled-in table.
 std::vector<Picture> allPictures();
 
-// The notices text until the real notices are assembled.
-juce::String acknowledgementsText();
 } // namespace artgen
