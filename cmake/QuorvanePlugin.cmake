@@ -73,7 +73,15 @@ juce_add_binary_data(QuorvaneResources NAMESPACE quorvane_resources HEADER_NAME 
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_QuorvaneResources/JuceLibraryCode/BinaryData1.cpp
     APPEND DEPENDS ${QUORVANE_RESOURCE_FILES})
 
-set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/dsp galdris/models galdris/library galdris_ui t3k tovrel
+# The amp-capture pedal face's body photograph, drawn by tools/artgen too, compiled on its own
+# so the board's table above keeps its entries.
+set(GALDRIS_FACE_PHOTO ${PROJECT_SOURCE_DIR}/resources/galdris-face.jpg)
+juce_add_binary_data(GaldrisFacePhoto NAMESPACE galdris_face_photo HEADER_NAME GaldrisFacePhoto.h
+    SOURCES ${GALDRIS_FACE_PHOTO})
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_GaldrisFacePhoto/JuceLibraryCode/BinaryData1.cpp
+    APPEND DEPENDS ${GALDRIS_FACE_PHOTO})
+
+set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/dsp galdris/models galdris/library galdris/t3k galdris_ui t3k tovrel
     platform standalone)
 set(QUORVANE_JUCE_SOURCES)
 foreach(folder IN LISTS QUORVANE_JUCE_FOLDERS)
@@ -124,6 +132,7 @@ target_compile_definitions(Quorvane PUBLIC
 target_link_libraries(Quorvane
     PRIVATE
         QuorvaneResources
+        GaldrisFacePhoto
         juce::juce_audio_utils
         juce::juce_audio_processors
         juce::juce_audio_formats

@@ -220,8 +220,6 @@ public:
     // delay (in samples), which override the plan's, then recomputes the latency. While it
     // stands in without a real capture, blocks pass through untouched.
     void setTestCapture(bool loaded, int latency, int dryPathDelay);
-    // Test seam: marks what the slot plays as a preview not kept yet.
-    void setSlotStateForTesting(int slot, SlotState state) { storeSlotState(slot, std::move(state)); }
 
     juce::AudioProcessorValueTreeState parameters;
 

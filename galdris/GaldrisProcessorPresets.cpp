@@ -4,25 +4,6 @@
 
 namespace galdris
 {
-namespace
-{
-constexpr const char* kNothingPreviewed = "Nothing is being previewed here.";
-} // namespace
-
-bool GaldrisProcessor::previewCapture(int, const juce::String&, juce::MemoryBlock, const SourceInfo&,
-                                      juce::MemoryBlock)
-{
-    return false;
-}
-
-ImportResult GaldrisProcessor::keepPreview(int slot)
-{
-    ImportResult result;
-    if (slot < 0 || slot > 3 || slotStates[static_cast<size_t>(slot)].previewPath.isEmpty())
-        result.error = kNothingPreviewed;
-    return result;
-}
-
 juce::String GaldrisProcessor::saveUserPreset(const juce::String& name)
 {
     // The preset must refer to library files, so previews are kept first.

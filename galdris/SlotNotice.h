@@ -19,6 +19,11 @@ inline juce::String notInLibrary(const juce::String& name)
     return "\"" + name + "\" is not in the library";
 }
 
+// A downloaded model that could not be stored for its preview.
+inline constexpr const char* previewNotWritten = "The preview could not be written.";
+// Keeping a slot's preview when it plays none.
+inline constexpr const char* nothingPreviewed = "Nothing is being previewed here.";
+
 // A restored slot that played a preview the user never kept.
 inline constexpr const char* findInTone3000 = "Find it in TONE3000.";
 inline juce::String previewNotKept(const juce::String& name)

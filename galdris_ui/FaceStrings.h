@@ -24,4 +24,26 @@ inline constexpr const char* zeroLatency = "ZERO LATENCY";
 inline constexpr const char* oneSampleLatency = " SAMPLE LATENCY";
 inline constexpr const char* samplesLatency = " SAMPLES LATENCY";
 inline constexpr const char* resampledSuffix = "  .  RESAMPLED";
+inline constexpr const char* statusSeparator = "  .  ";
+inline constexpr const char* resampledMark = "RESAMPLED";
+
+// The face's engravings and readouts.
+inline constexpr const char* title = "GALDRIS";
+inline constexpr const char* subtitle = "AMP & CAB";
+inline constexpr const char* makerName = "TOVREL";
+inline constexpr const char* faceVersion = "1.2.13";
+inline constexpr std::array<const char*, 3> knobLabels { "INPUT", "SPREAD", "OUTPUT" };
+inline constexpr const char* youLabel = "YOU";
+inline constexpr const char* gateLabel = "GATE";
+inline constexpr const char* bypassLabel = "BYPASS";
+inline constexpr std::array<const char*, 3> modeLabels { "ONE AMP", "TWO AMPS", "TWO PLAYERS" };
+inline constexpr const char* decibelSuffix = " dB";
+inline constexpr const char* spreadCentre = "CENTRE";
+inline constexpr const char* spreadWide = "% WIDE";
+inline constexpr const char* inTheCapture = "in the capture";
+inline constexpr const char* sameAsYou = "same as you";
+inline constexpr const char* noCaptureShort = "no capture";
+inline constexpr const char* manualPreset = "- Manual -";
+inline constexpr const char* previousPreset = "<";
+inline constexpr const char* nextPreset = ">";
 } // namespace galdris_ui::strings

@@ -64,6 +64,8 @@ void SettingsStore::set(const juce::String& key, const juce::String& value)
         return;
     file->setValue(key, value);
     file->save();
+    if (onFileWritten)
+        onFileWritten();
 }
 
 void SettingsStore::remove(const juce::String& key)
@@ -79,6 +81,8 @@ void SettingsStore::remove(const juce::String& key)
         return;
     file->removeValue(key);
     file->save();
+    if (onFileWritten)
+        onFileWritten();
 }
 
 void SettingsStore::refresh()

@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <map>
 
 namespace t3k::ui
@@ -21,6 +22,10 @@ public:
     void set(const juce::String& key, const juce::String& value);
     void remove(const juce::String& key);
     void refresh(); // re-read the shared file
+
+    // Called after every write of the shared file (the property file writes a new file each time,
+    // so its mode is the default one again).
+    std::function<void()> onFileWritten;
 
     static constexpr int lockWaitMs = 500;
 

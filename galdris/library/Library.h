@@ -169,6 +169,10 @@ std::int64_t libraryModelLoads();
 // midway; nullptr restores platform::writeAll.
 using PictureWriter = bool (*)(int fd, const char* data, std::size_t size);
 void setPictureWriter(PictureWriter writer);
+// Writes a picture whole through the target's name with ".tmp" appended and a move over the
+// target, with the writer above; whether the new file is in place. Never follows a link or
+// waits on a FIFO at the temporary name.
+bool writePictureFile(const std::filesystem::path& target, const void* bytes, std::size_t count);
 
 // What deletes a library file in Library::remove (whether it was deleted), for tests that make
 // the deletion fail; nullptr restores the real one.

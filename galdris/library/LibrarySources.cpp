@@ -1,5 +1,5 @@
-// TONE3000 source records, tone pictures and removing entries for good. Message thread, but
-// hasPicture, which only reads.
+// TONE3000 source records, tone pictures and removing entries for good. Message thread;
+// hasPicture only reads and may be asked from any thread.
 #include "galdris/library/Library.h"
 
 #include "galdris/models/LoadFile.h"
@@ -58,6 +58,29 @@ std::int64_t toneIdOf(const json& record)
 
 void detail::setPictureWriter(PictureWriter writer) { pictureWriter.store(writer); }
 void detail::setFileRemover(FileRemover remover) { fileRemover.store(remover); }
+
+bool detail::writePictureFile(const fs::path& target, const void* bytes, std::size_t count)
+{
+    const auto temporary = pathFromUtf8(utf8FromPath(target) + ".tmp");
+    // Non-blocking and without following a link, so a FIFO or a link planted at the temporary
+    // name neither freezes the window nor redirects the write.
+    int fd;
+    do
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    bool written = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
+                   && writeBytes(fd, static_cast<const char*>(bytes), count);
+    written = ::close(fd) == 0 && written;
+    // A short picture under the final name would count as the tone's picture for good.
+    if (written && platform::replaceFile(temporary, target))
+        return true;
+    if (S_ISREG(status.st_mode))
+        unlinkFile(temporary);
+    return false;
+}
 
 bool Library::recordSource(const std::string& fileName, const SourceInfo& source) const
 {
@@ -119,26 +142,7 @@ bool Library::savePicture(std::int64_t toneId, const void* bytes, size_t count) 
     std::error_code error;
     fs::create_directories(folderPath / ".tone_pictures", error);
 
-    const auto target = picturePath(toneId);
-    const auto temporary = pathFromUtf8(utf8FromPath(target) + ".tmp");
-    // Non-blocking and without following a link, so a FIFO or a link planted at the temporary
-    // name neither freezes the window nor redirects the write.
-    int fd;
-    do
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return false;
-    struct stat status {};
-    bool written = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)
-                   && writeBytes(fd, static_cast<const char*>(bytes), count);
-    written = ::close(fd) == 0 && written;
-    // A short picture under the final name would count as the tone's picture for good.
-    if (written && platform::replaceFile(temporary, target))
-        return true;
-    if (S_ISREG(status.st_mode))
-        unlinkFile(temporary);
-    return false;
+    return detail::writePictureFile(picturePath(toneId), bytes, count);
 }
 
 bool Library::remove(const std::string& fileName) const

@@ -1,4 +1,5 @@
 #include "board_ui/Resources.h"
+#include "galdris_ui/FacePhoto.h"
 #include "tests/support/TempHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -62,6 +63,19 @@ TEST(ArtGen, RunsRepeatAndMatchTheCompiledInPictures)
                                juce::ImageFileFormat::loadFrom(compiled, static_cast<size_t>(size))))
             << "resources/ is stale: run quorvane-artgen resources";
     }
-    EXPECT_EQ(first.getNumberOfChildFiles(juce::File::findFiles), pictures);
+    // The face's photograph is compiled on its own, byte for byte as drawn.
+    {
+        const auto a = first.getChildFile("galdris-face.jpg"), b = second.getChildFile("galdris-face.jpg");
+        juce::MemoryBlock bytesA, bytesB;
+        ASSERT_TRUE(a.loadFileAsData(bytesA) && b.loadFileAsData(bytesB));
+        EXPECT_TRUE(bytesA == bytesB) << "two runs differ";
+        int size = 0;
+        const char* compiled = galdris_ui::facePhotoData(size);
+        EXPECT_TRUE(bytesA == juce::MemoryBlock(compiled, static_cast<size_t>(size))) << "resources/ is stale: run quorvane-artgen resources";
+        const auto photo = juce::ImageFileFormat::loadFrom(bytesA.getData(), bytesA.getSize());
+        EXPECT_EQ(photo.getWidth(), 1080);
+        EXPECT_EQ(photo.getHeight(), 2058);
+    }
+    EXPECT_EQ(first.getNumberOfChildFiles(juce::File::findFiles), pictures + 1);
 }
 } // namespace

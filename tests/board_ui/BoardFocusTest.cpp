@@ -1,8 +1,11 @@
 #include "board/BoardProcessor.h"
 #include "board_ui/BoardFocus.h"
+#include "galdris_ui/Face.h"
 #include "tests/board_ui/BoardUiSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace
 {
@@ -118,6 +121,44 @@ TEST(BoardFocus, AmpFaceIsNewEachTimeAndSizedToTheView)
     EXPECT_FALSE(focus.isVisible());
     EXPECT_EQ(second.getComponent(), nullptr);
     EXPECT_EQ(focus.getNumChildComponents(), 0);
+}
+
+// The face in the board's view: letterboxed into 404 x 800 with its named children.
+TEST(BoardFocus, AmpFaceHasItsNamedControlsAtTheViewsScale)
+{
+    auto rig = makeEditor();
+    ASSERT_NE(rig.editor, nullptr);
+    rig.editor->showAmpFace();
+    auto* face = dynamic_cast<galdris_ui::Face*>(rig.editor->getFocus().getFace());
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->getBounds(), juce::Rectangle<int>(438, 0, 404, 800));
+    EXPECT_NEAR(face->fit().scale, 1.063158f, 1e-6f);
+    EXPECT_NEAR(face->fit().offsetX, 0.0f, 1e-4f);
+    EXPECT_NEAR(face->fit().offsetY, 0.2526f, 1e-4f);
+
+    std::map<juce::String, int> shown, hidden;
+    for (auto* child : face->getChildren())
+        ++(child->isVisible() ? shown : hidden)[child->getName()];
+    for (const char* name : { "foot:engaged", "foot:second", "power", "door:second", "preset:box", "preset:prev",
+                              "preset:next", "preset:menu" })
+        EXPECT_EQ(shown[name], 1) << name;
+    EXPECT_EQ(hidden["preset:panel"], 1);
+    EXPECT_EQ(shown["capture"], 4) << "the four slot plates";
+    int presets = 0;
+    for (auto* child : face->getChildren())
+        presets += child->getName().startsWith("preset:") ? 1 : 0;
+    EXPECT_EQ(presets, 5);
+
+    const char* ids[] = { "input", "spread", "output" };
+    auto& parameters = rig.board->galdrisProcessor->parameters;
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(ids[i]);
+        auto& knob = face->getKnob(i);
+        EXPECT_EQ(knob.getProperties().contains("hands"), i == 1);
+        knob.setValue(0.3, juce::sendNotificationSync);
+        EXPECT_NEAR(parameters.getRawParameterValue(ids[i])->load(), 0.3f, 1e-3f);
+    }
 }
 
 TEST(BoardFocus, VeilDarkensTheBoard)

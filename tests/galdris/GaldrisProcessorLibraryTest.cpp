@@ -174,9 +174,8 @@ TEST(CaptureInfo, CabinetLinesSecondRigAndPreviews)
     EXPECT_FALSE(info.cabBLoaded); // the new second amp plays without the first player's cabinet
     EXPECT_EQ(info.ampDisplayName, "First");
 
-    galdris::SlotState preview;
-    preview.previewPath = "/somewhere/t3k_preview/1/model.nam";
-    p.setSlotStateForTesting(2, preview);
+    const auto bytes = model_files::identityNam().dump();
+    ASSERT_TRUE(p.previewCapture(2, "model.nam", juce::MemoryBlock(bytes.data(), bytes.size()), {}, {}));
     info = p.captureInfo();
     EXPECT_TRUE(info.preview[2]);
     EXPECT_TRUE(info.ampBFileName.isEmpty());

@@ -160,5 +160,7 @@ TEST(GaldrisProcessor, EditorIsAFaceWithTheDefaultSkin)
     EXPECT_EQ(face->skin().brand, "QUORVANE");
     EXPECT_TRUE(face->skin().photo && face->skin().brass && face->skin().second);
     EXPECT_EQ(face->skin().brand, defaults.brand);
+    EXPECT_EQ(face->getWidth(), 380);
+    EXPECT_EQ(face->getHeight(), 752);
 }
 } // namespace

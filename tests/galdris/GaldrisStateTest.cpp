@@ -50,18 +50,13 @@ void restore(GaldrisProcessor& p, const juce::MemoryBlock& block)
 
 juce::String path(const fs::path& file) { return juce::String(file.string()); }
 
-// A preview written through the pedal's own store and played in the slot, as a try-out does.
+// A downloaded model played in the slot as a try-out, under the given name.
 fs::path playPreview(GaldrisProcessor& p, int slot, const juce::String& name)
 {
     const std::string bytes = model_files::identityNam().dump();
-    const auto file = p.previews.write(slot, "lead.nam", bytes.data(), bytes.size());
-    EXPECT_FALSE(file.empty());
-    EXPECT_TRUE(p.loadSlotFile(slot, fileOf(file)));
-    galdris::SlotState state;
-    state.previewPath = path(file);
-    state.previewName = name;
-    p.setSlotStateForTesting(slot, state);
-    return file;
+    EXPECT_TRUE(p.previewCapture(slot, name + ".nam", juce::MemoryBlock(bytes.data(), bytes.size()), {}, {}));
+    EXPECT_EQ(p.slotStates[static_cast<size_t>(slot)].previewName, name);
+    return pathOf(juce::File(p.slotStates[static_cast<size_t>(slot)].previewPath));
 }
 
 TEST(GaldrisState, SavesWhatEachSlotPlaysAndAFreshPedalPlaysItAgain)

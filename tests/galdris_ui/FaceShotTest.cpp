@@ -20,6 +20,55 @@ bool near(juce::Colour a, juce::Colour b, int tolerance)
         && std::abs(a.getBlue() - b.getBlue()) <= tolerance;
 }
 
+// The whole face: its default size, --size, a loaded capture and cabinet, a parameter in plain
+// units, a mono output and the tray, read back at probe points.
+TEST(FaceShot, TheFaceIsWrittenAtItsSizeWithTheOptionsApplied)
+{
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto capture = home.getChildFile("shot.nam");
+    capture.replaceWithText(R"({"version":"0.5.4","architecture":"Linear","config":{"receptive_field":1,"bias":false},)"
+                            R"("weights":[0.5],"sample_rate":48000,"metadata":{"name":"Plexi","loudness":-18.0,"gear_type":"amp"}})");
+    const struct
+    {
+        const char* what;
+        juce::StringArray options;
+        int width, height;
+        std::vector<Probe> probes;
+    } cases[] = {
+        { "an empty face at the default size", {}, 404, 800,
+          { { 200, 190, 0xFF000000, 0, "the badge centre is not orange" } } },
+        { "bypassed with a capture, mono, in a smaller size",
+          { "--size", "380x752", "--slot", "0=" + capture.getFullPathName(), "--set", "engaged=0", "--mono" }, 380, 752,
+          { { 135, 626, 0xFF000000, 0, "the engage lamp is dark" } } },
+        { "the tray open", { "--size", "380x752", "--open", "tray=1" }, 380, 752,
+          { { 190, 400, 0xFF120F0C, 12, "the tray's card" } } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto out = home.getChildFile("face.png");
+        out.deleteFile();
+        juce::StringArray command { QUORVANE_BIN_DIR "/quorvane-faceshot", "--face", out.getFullPathName() };
+        command.addArray(c.options);
+        juce::ChildProcess tool;
+        ASSERT_TRUE(tool.start(command));
+        ASSERT_TRUE(tool.waitForProcessToFinish(120000));
+        ASSERT_EQ(tool.getExitCode(), 0u);
+        const auto image = juce::ImageFileFormat::loadFrom(out);
+        ASSERT_TRUE(image.isValid());
+        EXPECT_EQ(image.getWidth(), c.width);
+        EXPECT_EQ(image.getHeight(), c.height);
+        for (const auto& probe : c.probes)
+        {
+            const auto pixel = image.getPixelAt(probe.x, probe.y);
+            if (probe.tolerance == 0)
+                EXPECT_LT(pixel.getRed(), 90) << probe.what << ": " << pixel.toDisplayString(false);
+            else
+                EXPECT_TRUE(near(pixel, juce::Colour(probe.argb), probe.tolerance)) << probe.what << ": " << pixel.toDisplayString(false);
+        }
+    }
+}
+
 TEST(FaceShot, SheetsAreWrittenAtScaleTwo)
 {
     const struct
@@ -60,6 +109,13 @@ TEST(FaceShot, SheetsAreWrittenAtScaleTwo)
     }
 
     const auto out = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("nothing.png");
+    for (const char* bad : { "--size", "0x0", "--slot", "7=a.nam", "--set", "input", "--open", "menu=1", "--colour" })
+    {
+        juce::ChildProcess refused;
+        ASSERT_TRUE(refused.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--face", out.getFullPathName(), bad, "1" }));
+        ASSERT_TRUE(refused.waitForProcessToFinish(60000));
+        EXPECT_EQ(refused.getExitCode(), 2u) << bad;
+    }
     juce::ChildProcess wrong;
     ASSERT_TRUE(wrong.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--sheet", "nothing", out.getFullPathName() }));
     ASSERT_TRUE(wrong.waitForProcessToFinish(60000));

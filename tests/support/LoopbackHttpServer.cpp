@@ -201,10 +201,12 @@ void LoopbackHttpServer::waitUntilPeerLeaves(int fd) const
     }
 }
 
-LoopbackHttpServer::Reply LoopbackHttpServer::replyFor(const std::string& path, size_t portIndex) const
+LoopbackHttpServer::Reply LoopbackHttpServer::replyFor(const std::string& target, size_t portIndex) const
 {
+    const auto path = target.substr(0, target.find('?'));
     const std::lock_guard<std::mutex> lock(mutex);
-    for (const auto& key : { std::make_pair((int) portIndex, path), std::make_pair(-1, path) })
+    for (const auto& key : { std::make_pair((int) portIndex, target), std::make_pair(-1, target),
+                             std::make_pair((int) portIndex, path), std::make_pair(-1, path) })
         if (const auto found = script.find(key); found != script.end())
             return found->second;
     Reply missing;
@@ -247,14 +249,13 @@ void LoopbackHttpServer::handle(int fd, size_t portIndex)
         const auto line = request.substr(0, request.find("\r\n"));
         const auto firstSpace = line.find(' ');
         const auto target = firstSpace == std::string::npos ? std::string() : line.substr(firstSpace + 1, line.find(' ', firstSpace + 1) - firstSpace - 1);
-        const auto path = target.substr(0, target.find('?'));
         {
             const std::lock_guard<std::mutex> lock(mutex);
             log.push_back(request);
         }
         changed.notify_all();
 
-        auto reply = replyFor(path, portIndex);
+        auto reply = replyFor(target, portIndex);
         for (int waited = 0; waited < reply.delayMs && ! stopping; waited += 5)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (reply.hold)

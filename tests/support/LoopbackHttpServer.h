@@ -12,7 +12,8 @@
 namespace quorvane_test
 {
 // Our own small HTTP/1.1 server for the network tests: 127.0.0.1 only, on as many ports as the
-// test asks (each a separate origin). Replies are scripted per path; unscripted paths get 404.
+// test asks (each a separate origin). Replies are scripted per path, or per path and query (which
+// wins over the path alone); unscripted paths get 404.
 // Raw requests are kept in memory (never printed). Every thread is joined by the destructor.
 class LoopbackHttpServer
 {
@@ -60,7 +61,7 @@ private:
 
     void acceptLoop(size_t index);
     void handle(int fd, size_t portIndex);
-    Reply replyFor(const std::string& path, size_t portIndex) const;
+    Reply replyFor(const std::string& target, size_t portIndex) const;
     bool waitReadable(int fd, int timeoutMs) const;
     void waitUntilPeerLeaves(int fd) const;
 

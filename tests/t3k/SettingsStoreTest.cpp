@@ -120,6 +120,27 @@ TEST(SettingsStore, AnEqualValueIsNotWritten)
     EXPECT_EQ(valueOnDisk(path, "a"), "2");
 }
 
+TEST(SettingsStore, EveryWriteOfTheFileIsAnnounced)
+{
+    const auto path = home().getChildFile("announced.settings");
+    juce::InterProcessLock lock(uniqueLockName("announced"));
+    SharedFile shared(path, lock);
+    int writes = 0;
+    shared.store->onFileWritten = [&] { ++writes; };
+    shared.store->set("a", "1");
+    shared.store->set("a", "1");
+    shared.store->remove("absent");
+    EXPECT_EQ(writes, 1) << "nothing written, nothing announced";
+    shared.store->set("a", "2");
+    shared.store->remove("a");
+    EXPECT_EQ(writes, 3);
+
+    SettingsStore memory;
+    memory.onFileWritten = [&] { ++writes; };
+    memory.set("a", "1");
+    EXPECT_EQ(writes, 3);
+}
+
 // Run only as the second process of the test below: holds the lock, writes its own key, holds on.
 TEST(SettingsStoreOtherProcess, HoldsTheLockAndWritesItsKey)
 {

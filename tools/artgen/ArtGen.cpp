@@ -1,5 +1,6 @@
-// quorvane-artgen OUT_DIR: draws the board's pictures and writes them into OUT_DIR (the
-// project commits them in resources/; the notices text there comes from make-acknowledgements.py).
+// quorvane-artgen OUT_DIR: draws the board's pictures and the face's photograph and writes them
+// into OUT_DIR (the project commits them in resources/; the notices text there comes from
+// make-acknowledgements.py).
 #include "tools/artgen/Pictures.h"
 
 #include <juce_events/juce_events.h>
@@ -42,6 +43,15 @@ int main(int argc, char** argv)
             std::cerr << "quorvane-artgen: cannot write " << picture.fileName << "\n";
             return 1;
         }
+    }
+    juce::MemoryOutputStream jpeg;
+    juce::JPEGImageFormat jpegFormat;
+    jpegFormat.setQuality(artgen::kFacePhotoQuality);
+    if (! jpegFormat.writeImageToStream(artgen::drawFacePhoto(), jpeg)
+        || ! writeFile(folder.getChildFile(artgen::kFacePhotoFileName), jpeg.getMemoryBlock()))
+    {
+        std::cerr << "quorvane-artgen: cannot write " << artgen::kFacePhotoFileName << "\n";
+        return 1;
     }
     return 0;
 }

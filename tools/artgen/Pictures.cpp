@@ -474,4 +474,29 @@ std::vector<Picture> allPictures()
     }
     return pictures;
 }
+
+juce::Image drawFacePhoto()
+{
+    constexpr int width = 1080, height = 2058;
+    juce::Image image(juce::Image::RGB, width, height, false);
+    juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+    const juce::Colour top(0xFF1A2D23), middle(0xFF112219), bottom(0xFF08150F);
+    for (int y = 0; y < height; ++y)
+    {
+        const float v = static_cast<float>(y) / static_cast<float>(height - 1);
+        const auto base = v < 0.55f ? mix(top, middle, v / 0.55f) : mix(middle, bottom, (v - 0.55f) / 0.45f);
+        for (int x = 0; x < width; ++x)
+        {
+            const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+            // Broad mottling, a fine grain and faint vertical brushing, like a powder-coated plate.
+            const float mottle = valueNoise(fx / 180.0f, fy / 180.0f, 11u) - 0.5f;
+            const float grain = hash2(x, y, 23u) - 0.5f;
+            const float brush = valueNoise(fx / 3.0f, fy / 90.0f, 37u) - 0.5f;
+            const float light = 1.0f + 0.16f * mottle + 0.10f * grain + 0.06f * brush;
+            pixels.setPixelColour(x, y, juce::Colour(toByte(base.getRed() * light), toByte(base.getGreen() * light),
+                                                     toByte(base.getBlue() * light)));
+        }
+    }
+    return image;
+}
 } // namespace artgen

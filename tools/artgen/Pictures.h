@@ -18,4 +18,9 @@ struct Picture
 // The 23 pictures in the order of the compiled-in table.
 std::vector<Picture> allPictures();
 
+// The amp-capture pedal face's body photograph: a plain dark green texture of 1080 x 2058
+// pixels, written as a JPEG and compiled in on its own.
+inline constexpr const char* kFacePhotoFileName = "galdris-face.jpg";
+inline constexpr float kFacePhotoQuality = 0.82f;
+juce::Image drawFacePhoto();
 } // namespace artgen

@@ -1,7 +1,11 @@
 // quorvane-faceshot --sheet looks|plates OUT.png: draws the amp-capture pedal face's parts (looks)
-// or its slot plates in their states (plates) at scale 2 and writes them as one PNG. The processor behind its controls reads TOVREL_GALDRIS_LIBRARY
-// and TOVREL_GALDRIS_PRESETS, as the pedal does.
+// or its slot plates in their states (plates) at scale 2 and writes them as one PNG.
+// quorvane-faceshot --face OUT.png [--size W×H] [--mono] [--slot N=FILE] [--set ID=value]
+// [--open tray=N]: the whole face (404 x 800 by default) of a processor at 48 kHz, blocks of 256,
+// after ten ticks of its timer. The processor reads TOVREL_GALDRIS_LIBRARY and
+// TOVREL_GALDRIS_PRESETS, as the pedal does.
 #include "board_ui/SnapshotPng.h"
+#include "tools/faceshot/FaceOptions.h"
 #include "tools/faceshot/LooksSheet.h"
 #include "tools/faceshot/PlatesSheet.h"
 
@@ -9,30 +13,14 @@
 
 #include <iostream>
 
-int main(int argc, char** argv)
+namespace
 {
-    const juce::String sheetName = argc == 4 ? juce::String(argv[2]) : juce::String();
-    if (argc != 4 || juce::String(argv[1]) != "--sheet" || (sheetName != "looks" && sheetName != "plates"))
-    {
-        std::cerr << "usage: quorvane-faceshot --sheet looks|plates OUT.png\n";
-        return 2;
-    }
-    const juce::ScopedJuceInitialiser_GUI juce;
-    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[3]));
+constexpr const char* kUsage = "usage: quorvane-faceshot --sheet looks|plates OUT.png\n"
+                               "       quorvane-faceshot --face OUT.png [--size WxH] [--mono] [--slot N=FILE]...\n"
+                               "                         [--set ID=value]... [--open tray=N]\n";
 
-    juce::Image image;
-    if (sheetName == "plates")
-    {
-        faceshot::PlatesSheet sheet;
-        image = sheet.createComponentSnapshot(sheet.getLocalBounds(), true, 2.0f);
-    }
-    else
-    {
-        galdris::GaldrisProcessor processor;
-        auto sheet = std::make_unique<faceshot::LooksSheet>(processor);
-        image = sheet->createComponentSnapshot(sheet->getLocalBounds(), true, 2.0f);
-    }
-
+bool writePng(const juce::Image& image, const juce::File& out)
+{
     // Whole file to a temporary name, then renamed into place.
     juce::TemporaryFile temporary(out);
     bool written = false;
@@ -40,7 +28,60 @@ int main(int argc, char** argv)
         juce::FileOutputStream stream(temporary.getFile());
         written = stream.openedOk() && board::writeSnapshotPng(image, stream);
     }
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+    return written && temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.add(juce::String::fromUTF8(argv[i]));
+    const auto mode = arguments.isEmpty() ? juce::String() : arguments[0];
+    const bool sheet = mode == "--sheet" && arguments.size() == 3 && (arguments[1] == "looks" || arguments[1] == "plates");
+    const bool face = mode == "--face" && arguments.size() >= 2;
+    if (! sheet && ! face)
+    {
+        std::cerr << kUsage;
+        return 2;
+    }
+    faceshot::FaceOptions options;
+    if (face)
+    {
+        juce::StringArray rest(arguments);
+        rest.removeRange(0, 2);
+        if (const auto problem = faceshot::parseFaceOptions(rest, options))
+        {
+            std::cerr << "quorvane-faceshot: " << problem->toStdString() << "\n" << kUsage;
+            return 2;
+        }
+    }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile(sheet ? arguments[2] : arguments[1]);
+
+    juce::Image image;
+    if (face)
+    {
+        galdris::GaldrisProcessor processor;
+        for (const auto& problem : faceshot::prepareProcessor(processor, options))
+            std::cerr << "quorvane-faceshot: " << problem.toStdString() << "\n";
+        auto editor = std::make_unique<galdris_ui::Face>(processor, galdris_ui::Skin {});
+        image = faceshot::renderFace(*editor, options);
+    }
+    else if (arguments[1] == "plates")
+    {
+        faceshot::PlatesSheet plates;
+        image = plates.createComponentSnapshot(plates.getLocalBounds(), true, 2.0f);
+    }
+    else
+    {
+        galdris::GaldrisProcessor processor;
+        auto looks = std::make_unique<faceshot::LooksSheet>(processor);
+        image = looks->createComponentSnapshot(looks->getLocalBounds(), true, 2.0f);
+    }
+
+    if (! writePng(image, out))
     {
         std::cerr << "quorvane-faceshot: cannot write " << out.getFullPathName() << "\n";
         return 1;

@@ -1,0 +1,51 @@
+#include "tests/galdris_ui/FaceTestSupport.h"
+#include "tests/support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// The face goes with whatever it has open: a knob's value field, the tray, the second card, the
+// preset panel. Under the address sanitizer this finds any child left pointing at a dead look
+// or callback.
+TEST(FaceTeardown, GoesWithAKnobEditorTheTrayOrTheCardOpen)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(galdris_ui::Face&)> open;
+    } cases[] = {
+        { "a knob's value field", [](galdris_ui::Face& face) {
+             face.getKnob(0).showValueEditor();
+             ASSERT_NE(face.getKnob(0).valueEditor(), nullptr);
+         } },
+        { "the tray", [](galdris_ui::Face& face) {
+             galdris_ui_test::pressCentre(face.getPlate(1));
+             ASSERT_TRUE(face.getTray().isVisible());
+         } },
+        { "the second card", [](galdris_ui::Face& face) {
+             galdris_ui_test::pressCentre(face.getSecondDoor());
+             ASSERT_TRUE(face.getSecondCard()->isVisible());
+         } },
+        { "the preset panel", [](galdris_ui::Face& face) {
+             face.getPresetPanel().open(galdris_ui::PresetPanel::Kind::save, {}, "Plexi");
+         } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        galdris_ui_test::FaceRig rig;
+        ASSERT_TRUE(rig.loadCaptureAndCabinet());
+        rig.face->tickForTesting();
+        c.open(*rig.face);
+        galdris_ui_test::paintFace(*rig.face);
+        juce::Component::SafePointer<juce::Component> tray(&rig.face->getTray());
+        rig.face.reset();
+        EXPECT_EQ(tray.getComponent(), nullptr);
+        // Anything the face left for the message loop finds it gone.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        rig.processor.outputPeak = 0.5f;
+        rig.processor.postNotice("Still here.", 0);
+    }
+}
+} // namespace

@@ -1,0 +1,114 @@
+#include "tools/faceshot/FaceOptions.h"
+
+namespace faceshot
+{
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 256;
+
+// "W×H" or "WxH", both positive.
+bool parseSize(const juce::String& text, int& width, int& height)
+{
+    const auto times = juce::String::fromUTF8("\xC3\x97");
+    const auto normal = text.replace(times, "x");
+    if (! normal.containsChar('x'))
+        return false;
+    width = normal.upToFirstOccurrenceOf("x", false, false).getIntValue();
+    height = normal.fromFirstOccurrenceOf("x", false, false).getIntValue();
+    return width > 0 && height > 0 && width <= 8192 && height <= 8192;
+}
+
+bool isWholeNumber(const juce::String& text) { return text.isNotEmpty() && text.containsOnly("0123456789"); }
+} // namespace
+
+std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments, FaceOptions& options)
+{
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& flag = arguments[i];
+        if (flag == "--mono")
+        {
+            options.mono = true;
+            continue;
+        }
+        if (i + 1 >= arguments.size())
+            return "missing value after " + flag;
+        const auto value = arguments[++i];
+        if (flag == "--size")
+        {
+            if (! parseSize(value, options.width, options.height))
+                return "bad size " + value;
+        }
+        else if (flag == "--slot")
+        {
+            const auto slot = value.upToFirstOccurrenceOf("=", false, false);
+            const auto file = value.fromFirstOccurrenceOf("=", false, false);
+            if (! isWholeNumber(slot) || slot.getIntValue() > 3 || file.isEmpty())
+                return "bad slot " + value;
+            options.slots.emplace_back(slot.getIntValue(), juce::File::getCurrentWorkingDirectory().getChildFile(file));
+        }
+        else if (flag == "--set")
+        {
+            const auto id = value.upToFirstOccurrenceOf("=", false, false).trim();
+            const auto number = value.fromFirstOccurrenceOf("=", false, false).trim();
+            if (id.isEmpty() || ! value.containsChar('=') || number.isEmpty())
+                return "bad setting " + value;
+            options.settings.emplace_back(id, number.getFloatValue());
+        }
+        else if (flag == "--open")
+        {
+            const auto what = value.upToFirstOccurrenceOf("=", false, false);
+            const auto slot = value.fromFirstOccurrenceOf("=", false, false);
+            if (what != "tray" || ! isWholeNumber(slot) || slot.getIntValue() > 3)
+                return "bad view " + value;
+            options.openTray = slot.getIntValue();
+        }
+        else
+        {
+            return "unknown option " + flag;
+        }
+    }
+    return std::nullopt;
+}
+
+juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const FaceOptions& options)
+{
+    juce::StringArray problems;
+    if (options.mono)
+    {
+        auto layout = processor.getBusesLayout();
+        layout.inputBuses.getReference(0) = juce::AudioChannelSet::mono();
+        layout.outputBuses.getReference(0) = juce::AudioChannelSet::mono();
+        if (! processor.setBusesLayout(layout))
+            problems.add("the processor refuses a mono output");
+    }
+    processor.setRateAndBufferSizeDetails(kSampleRate, kBlockSize);
+    processor.prepareToPlay(kSampleRate, kBlockSize);
+
+    for (const auto& [slot, file] : options.slots)
+        if (! processor.loadSlotFile(slot, file))
+            problems.add("slot " + juce::String(slot) + ": " + processor.notice);
+    for (const auto& [id, plain] : options.settings)
+    {
+        auto* parameter = processor.parameters.getParameter(id);
+        if (parameter == nullptr)
+        {
+            problems.add("no parameter " + id);
+            continue;
+        }
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+    }
+    return problems;
+}
+
+juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options)
+{
+    face.setSize(options.width, options.height);
+    if (options.openTray >= 0)
+        face.getTray().openForSlot(options.openTray);
+    for (int i = 0; i < options.ticks; ++i)
+        face.tickForTesting();
+    return face.createComponentSnapshot(face.getLocalBounds(), true, 1.0f);
+}
+} // namespace faceshot

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "galdris/GaldrisProcessor.h"
+#include "galdris_ui/Face.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+#include <vector>
+
+namespace faceshot
+{
+// What a face picture is made from: the face's size, and the processor's channels, slot files
+// and plain parameter values. Every mode that builds a face takes these options.
+struct FaceOptions
+{
+    int width = 404;
+    int height = 800;
+    bool mono = false;
+    std::vector<std::pair<int, juce::File>> slots;           // --slot N=FILE
+    std::vector<std::pair<juce::String, float>> settings;    // --set ID=value (plain)
+    int openTray = -1;                                       // --open tray=N
+    int ticks = 10;
+};
+
+// Reads the options after the mode's own arguments; an error text for a malformed one.
+std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments, FaceOptions& options);
+
+// Prepares the processor at 48 kHz with blocks of 256 (one channel when mono), loads the slot
+// files and sets the parameters; the failures, one line each.
+juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const FaceOptions& options);
+
+// The face's picture at its size after the options' ticks, with the tray opened when asked.
+juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options);
+} // namespace faceshot

@@ -1,0 +1,7 @@
+#include "tovrel/PresetBarLookAndFeel.h"
+
+namespace tovrel::materials
+{
+PresetBarLookAndFeel::PresetBarLookAndFeel() = default;
+PresetBarLookAndFeel::~PresetBarLookAndFeel() = default;
+} // namespace tovrel::materials
