@@ -128,7 +128,7 @@ TEST(TokenScope, OnlyTheServicesOriginGetsTheToken)
 
 TEST(DownloadRefusal, AnAddressOutsideTheRuleIsNeverAsked)
 {
-    for (const juce::String url : { "file:///etc/hostname", "http://files.example/m/1.nam", "ftp://files.example/1.nam", "" })
+    for (const char* url : { "file:///etc/hostname", "http://files.example/m/1.nam", "ftp://files.example/1.nam", "" })
     {
         const auto result = galdris::t3k::downloadBytes(url, "SECRET-token", "https://api.service.example");
         EXPECT_FALSE(result.ok) << url;
