@@ -327,8 +327,8 @@ TEST_F(SessionDownload, GoingAwayDuringADownloadReturnsAtOnce)
 
     bool called = false;
     session->download(tone, model, library, [&](galdris::ImportResult) { called = true; });
-    ASSERT_TRUE(server.waitForRequests(2, 5000)); // the user and the model
-    ASSERT_TRUE(pumpUntil([&] { return modelRequests() == 1; }, 5000));
+    // The user's reply is in first, so that only the download is under way.
+    ASSERT_TRUE(pumpUntil([&] { return session->user().has_value() && modelRequests() == 1; }, 5000));
     juce::Thread::sleep(200); // the head has arrived; the body stalls
 
     const auto start = std::chrono::steady_clock::now();
