@@ -131,8 +131,9 @@ void LibraryTray::openForSlot(int newSlot)
     expandedPacks.clear();
     reloadEntries();
 
+    const auto playing = slotFileName(processor.captureInfo(), slot);
     for (const auto& entry : entries)
-        if (isPlaying(entry))
+        if (playing.isNotEmpty() && playing == fromUtf8(entry.fileName))
             expandedPacks.insert(entry.pack);
 
     rebuildRows();
