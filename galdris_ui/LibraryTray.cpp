@@ -133,7 +133,7 @@ void LibraryTray::openForSlot(int newSlot)
 
     const auto playing = slotFileName(processor.captureInfo(), slot);
     for (const auto& entry : entries)
-        if (playing.isNotEmpty() && playing == fromUtf8(entry.fileName))
+        if (! entry.pack.empty() && playing.isNotEmpty() && playing == fromUtf8(entry.fileName))
             expandedPacks.insert(entry.pack);
 
     rebuildRows();

@@ -153,6 +153,7 @@ TEST(LibraryTrayLoading, TheTone3000SourceHidesTheLibraryAndIsRememberedForEvery
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->currentView(), galdris_ui::T3KPanel::splash) << "signed out";
+    EXPECT_EQ(panel->backfillRequests(), 1) << "each showing asks for the missing pictures";
     EXPECT_EQ(panel->getBounds(), juce::Rectangle<int>(0, 32, 340, 420));
     for (juce::Component* hidden : std::initializer_list<juce::Component*> { &rig.tray->getList(), &rig.tray->getSearch(),
                                                                               &rig.tray->getImportButton(),
@@ -166,6 +167,7 @@ TEST(LibraryTrayLoading, TheTone3000SourceHidesTheLibraryAndIsRememberedForEvery
     rig.tray->openForSlot(3);
     EXPECT_TRUE(rig.tray->isShowingTone3000());
     EXPECT_EQ(panel->slot, 3);
+    EXPECT_EQ(panel->backfillRequests(), 2);
     EXPECT_FALSE(panel->capturesSlot);
     EXPECT_FALSE(rig.tray->getClearButton().isVisible());
 
