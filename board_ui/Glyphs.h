@@ -18,6 +18,7 @@ inline juce::String enDash() { return juce::String::fromUTF8("\xE2\x80\x93"); } 
 inline juce::String chevron() { return juce::String::fromUTF8("\xE2\x80\xBA"); }      // U+203A
 inline juce::String ellipsis() { return juce::String::fromUTF8("\xE2\x80\xA6"); }     // U+2026
 inline juce::String middleDot() { return juce::String::fromUTF8("\xC2\xB7"); }          // U+00B7
+inline juce::String star() { return juce::String::fromUTF8("\xE2\x98\x85"); }              // U+2605
 
 // The tuning menu's separator between a tuning's name and its string notes.
 inline juce::String tuningMenuSeparator() { return "  " + middleDot() + "  "; }
@@ -27,6 +28,9 @@ inline juce::String presetsMenuLabel() { return "Presets " + dropTriangle(); }
 inline juce::String presetsBarLabel() { return "PRESETS " + dropTriangle(); }
 inline juce::String secondGuitaristLabel() { return "SECOND GUITARIST  " + chevron(); }
 inline juce::String menuEllipsis() { return ellipsis(); }
+
+// The library tray's favourites chip. DejaVu Serif has no star: it is set in the sans role only.
+inline juce::String favoritesChipLabel() { return star() + " FAVORITES"; }
 
 // The display name of a row of the tuning table ("E♭ Standard"); empty outside the table.
 inline juce::String tuningName(int row)
@@ -40,7 +44,7 @@ inline juce::String tuningName(int row)
 inline bool needsFallbackFace(const juce::String& text)
 {
     for (const auto& glyph : { flat(), sharp(), resetArrow(), backChevron(), times(), dropTriangle(), enDash(),
-                               chevron(), ellipsis() })
+                               chevron(), ellipsis(), star() })
         if (text.contains(glyph))
             return true;
     return false;

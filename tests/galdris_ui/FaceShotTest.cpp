@@ -41,7 +41,7 @@ TEST(FaceShot, TheFaceIsWrittenAtItsSizeWithTheOptionsApplied)
           { "--size", "380x752", "--slot", "0=" + capture.getFullPathName(), "--set", "engaged=0", "--mono" }, 380, 752,
           { { 135, 626, 0xFF000000, 0, "the engage lamp is dark" } } },
         { "the tray open", { "--size", "380x752", "--open", "tray=1" }, 380, 752,
-          { { 190, 400, 0xFF120F0C, 12, "the tray's card" } } },
+          { { 190, 400, 0xFF0B0E0C, 2, "the tray's body" } } },
     };
     for (const auto& c : cases)
     {

@@ -32,6 +32,11 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
             options.mono = true;
             continue;
         }
+        if (flag == "--demo-library")
+        {
+            options.demoLibrary = true;
+            continue;
+        }
         if (i + 1 >= arguments.size())
             return "missing value after " + flag;
         const auto value = arguments[++i];
@@ -63,6 +68,14 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
             if (what != "tray" || ! isWholeNumber(slot) || slot.getIntValue() > 3)
                 return "bad view " + value;
             options.openTray = slot.getIntValue();
+        }
+        else if (flag == "--tray-chip")
+        {
+            options.trayChip = value;
+        }
+        else if (flag == "--tray-search")
+        {
+            options.traySearch = value;
         }
         else
         {
@@ -105,8 +118,18 @@ juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const F
 juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options)
 {
     face.setSize(options.width, options.height);
-    if (options.openTray >= 0)
-        face.getTray().openForSlot(options.openTray);
+    const bool filtered = options.trayChip.has_value() || options.traySearch.has_value();
+    if (options.openTray >= 0 || filtered)
+    {
+        auto& tray = face.getTray();
+        tray.openForSlot(juce::jmax(options.openTray, 0));
+        if (options.trayChip)
+            tray.setChipKey(options.trayChip->toStdString());
+        if (options.traySearch)
+            tray.setSearchText(*options.traySearch);
+        if (filtered)
+            tray.rebuildRows();
+    }
     for (int i = 0; i < options.ticks; ++i)
         face.tickForTesting();
     return face.createComponentSnapshot(face.getLocalBounds(), true, 1.0f);

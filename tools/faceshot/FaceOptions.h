@@ -20,6 +20,9 @@ struct FaceOptions
     std::vector<std::pair<int, juce::File>> slots;           // --slot N=FILE
     std::vector<std::pair<juce::String, float>> settings;    // --set ID=value (plain)
     int openTray = -1;                                       // --open tray=N
+    bool demoLibrary = false;                                // --demo-library
+    std::optional<juce::String> trayChip;                    // --tray-chip KEY
+    std::optional<juce::String> traySearch;                  // --tray-search TEXT
     int ticks = 10;
 };
 
@@ -30,6 +33,7 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
 // files and sets the parameters; the failures, one line each.
 juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const FaceOptions& options);
 
-// The face's picture at its size after the options' ticks, with the tray opened when asked.
+// The face's picture at its size after the options' ticks, with the tray opened when asked (for
+// slot 0 when only its chip or search is given).
 juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options);
 } // namespace faceshot

@@ -1,10 +1,12 @@
 // quorvane-faceshot --sheet looks|plates OUT.png: draws the amp-capture pedal face's parts (looks)
 // or its slot plates in their states (plates) at scale 2 and writes them as one PNG.
 // quorvane-faceshot --face OUT.png [--size W×H] [--mono] [--slot N=FILE] [--set ID=value]
-// [--open tray=N]: the whole face (404 x 800 by default) of a processor at 48 kHz, blocks of 256,
-// after ten ticks of its timer. The processor reads TOVREL_GALDRIS_LIBRARY and
-// TOVREL_GALDRIS_PRESETS, as the pedal does.
+// [--open tray=N] [--demo-library] [--tray-chip KEY] [--tray-search TEXT]: the whole face (404 x 800
+// by default) of a processor at 48 kHz, blocks of 256, after ten ticks of its timer. The processor
+// reads TOVREL_GALDRIS_LIBRARY and TOVREL_GALDRIS_PRESETS, as the pedal does; --demo-library puts
+// a generated library in their place for the run and plays a pack's capture and a cabinet.
 #include "board_ui/SnapshotPng.h"
+#include "tools/faceshot/DemoLibrary.h"
 #include "tools/faceshot/FaceOptions.h"
 #include "tools/faceshot/LooksSheet.h"
 #include "tools/faceshot/PlatesSheet.h"
@@ -17,7 +19,8 @@ namespace
 {
 constexpr const char* kUsage = "usage: quorvane-faceshot --sheet looks|plates OUT.png\n"
                                "       quorvane-faceshot --face OUT.png [--size WxH] [--mono] [--slot N=FILE]...\n"
-                               "                         [--set ID=value]... [--open tray=N]\n";
+                               "                         [--set ID=value]... [--open tray=N] [--demo-library]\n"
+                               "                         [--tray-chip KEY] [--tray-search TEXT]\n";
 
 bool writePng(const juce::Image& image, const juce::File& out)
 {
@@ -63,8 +66,15 @@ int main(int argc, char** argv)
     juce::Image image;
     if (face)
     {
+        // The demo library first: the processor chooses its folders when it is made.
+        std::unique_ptr<faceshot::DemoLibrary> demo;
+        if (options.demoLibrary)
+            demo = std::make_unique<faceshot::DemoLibrary>();
         galdris::GaldrisProcessor processor;
-        for (const auto& problem : faceshot::prepareProcessor(processor, options))
+        auto problems = faceshot::prepareProcessor(processor, options);
+        if (demo != nullptr)
+            problems.addArray(demo->fill(processor));
+        for (const auto& problem : problems)
             std::cerr << "quorvane-faceshot: " << problem.toStdString() << "\n";
         auto editor = std::make_unique<galdris_ui::Face>(processor, galdris_ui::Skin {});
         image = faceshot::renderFace(*editor, options);
