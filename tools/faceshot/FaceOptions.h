@@ -20,6 +20,9 @@ struct FaceOptions
     std::vector<std::pair<int, juce::File>> slots;           // --slot N=FILE
     std::vector<std::pair<juce::String, float>> settings;    // --set ID=value (plain)
     int openTray = -1;                                       // --open tray=N
+    bool openSecond = false;                                 // --open second
+    std::optional<galdris_ui::PresetPanel::Kind> openPanel;  // --open panel=save|rename|delete
+    juce::String preset;                                     // --preset NAME
     int ticks = 10;
 };
 
@@ -27,9 +30,11 @@ struct FaceOptions
 std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments, FaceOptions& options);
 
 // Prepares the processor at 48 kHz with blocks of 256 (one channel when mono), loads the slot
-// files and sets the parameters; the failures, one line each.
+// files, sets the parameters and saves the sound as the named user preset when one is given
+// (so the rename and delete cards have a preset to name); the failures, one line each.
 juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const FaceOptions& options);
 
-// The face's picture at its size after the options' ticks, with the tray opened when asked.
+// The face's picture at its size after the options' ticks, with the tray, the second card or
+// the preset card opened when asked.
 juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options);
 } // namespace faceshot

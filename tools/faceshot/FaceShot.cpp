@@ -1,9 +1,11 @@
 // quorvane-faceshot --sheet looks|plates OUT.png: draws the amp-capture pedal face's parts (looks)
 // or its slot plates in their states (plates) at scale 2 and writes them as one PNG.
 // quorvane-faceshot --face OUT.png [--size W×H] [--mono] [--slot N=FILE] [--set ID=value]
-// [--open tray=N]: the whole face (404 x 800 by default) of a processor at 48 kHz, blocks of 256,
-// after ten ticks of its timer. The processor reads TOVREL_GALDRIS_LIBRARY and
-// TOVREL_GALDRIS_PRESETS, as the pedal does.
+// [--preset NAME] [--open tray=N|second|panel=save|rename|delete]: the whole face (404 x 800 by
+// default) of a processor at 48 kHz, blocks of 256, after ten ticks of its timer, with the tray,
+// the SECOND GUITARIST card or the preset card open. --preset saves the sound as that user preset
+// first. The processor reads TOVREL_GALDRIS_LIBRARY and TOVREL_GALDRIS_PRESETS, as the pedal does.
+// A popup menu is a window of its own, so the preset menu is in no face picture.
 #include "board_ui/SnapshotPng.h"
 #include "tools/faceshot/FaceOptions.h"
 #include "tools/faceshot/LooksSheet.h"
@@ -17,7 +19,8 @@ namespace
 {
 constexpr const char* kUsage = "usage: quorvane-faceshot --sheet looks|plates OUT.png\n"
                                "       quorvane-faceshot --face OUT.png [--size WxH] [--mono] [--slot N=FILE]...\n"
-                               "                         [--set ID=value]... [--open tray=N]\n";
+                               "                         [--set ID=value]... [--preset NAME]\n"
+                               "                         [--open tray=N|second|panel=save|rename|delete]\n";
 
 bool writePng(const juce::Image& image, const juce::File& out)
 {
