@@ -12,7 +12,7 @@ TEST(PresetMenuLook, TheNumberChipShowsTwoDigitsOrDashes)
         int id;
         const char* text;
     } cases[] = { { 0, "--" },     { 100, "--" },   { 101, "01" },   { 112, "12" },
-                  { 250, "150" },  { 8999, "8899" }, { 9000, "--" }, { -101, "--" } };
+                  { 107, "07" },   { 200, "100" },  { 250, "150" },   { 8999, "8899" }, { 9000, "--" }, { -101, "--" } };
     for (const auto& c : cases)
         EXPECT_EQ(galdris_ui::presetNumberText(c.id), c.text) << c.id;
 }
