@@ -20,6 +20,9 @@ bool parseSize(const juce::String& text, int& width, int& height)
 }
 
 bool isWholeNumber(const juce::String& text) { return text.isNotEmpty() && text.containsOnly("0123456789"); }
+
+// The card's kind named by "save", "rename" or "delete"; -1 for anything else.
+int panelKindIndex(const juce::String& name) { return juce::StringArray { "save", "rename", "delete" }.indexOf(name); }
 } // namespace
 
 std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments, FaceOptions& options)
@@ -64,10 +67,22 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
         else if (flag == "--open")
         {
             const auto what = value.upToFirstOccurrenceOf("=", false, false);
-            const auto slot = value.fromFirstOccurrenceOf("=", false, false);
-            if (what != "tray" || ! isWholeNumber(slot) || slot.getIntValue() > 3)
+            const auto which = value.fromFirstOccurrenceOf("=", false, false);
+            const auto kind = panelKindIndex(which);
+            if (value == "second")
+                options.openSecond = true;
+            else if (what == "panel" && kind >= 0)
+                options.openPanel = static_cast<galdris_ui::PresetPanel::Kind>(kind);
+            else if (what == "tray" && isWholeNumber(which) && which.getIntValue() <= 3)
+                options.openTray = which.getIntValue();
+            else
                 return "bad view " + value;
-            options.openTray = slot.getIntValue();
+        }
+        else if (flag == "--preset")
+        {
+            if (value.trim().isEmpty())
+                return "bad preset name " + value;
+            options.preset = value;
         }
         else if (flag == "--tray-chip")
         {
@@ -112,6 +127,8 @@ juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const F
         }
         parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
     }
+    if (options.preset.isNotEmpty() && processor.saveUserPreset(options.preset).isEmpty())
+        problems.add("the preset " + options.preset.quoted() + " could not be saved");
     return problems;
 }
 
@@ -130,6 +147,10 @@ juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options)
         if (filtered)
             tray.rebuildRows();
     }
+    if (options.openSecond && face.getSecondDoor().onClick)
+        face.getSecondDoor().onClick();
+    if (options.openPanel)
+        face.openPresetPanel(*options.openPanel);
     for (int i = 0; i < options.ticks; ++i)
         face.tickForTesting();
     return face.createComponentSnapshot(face.getLocalBounds(), true, 1.0f);

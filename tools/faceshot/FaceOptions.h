@@ -23,6 +23,9 @@ struct FaceOptions
     bool demoLibrary = false;                                // --demo-library
     std::optional<juce::String> trayChip;                    // --tray-chip KEY
     std::optional<juce::String> traySearch;                  // --tray-search TEXT
+    bool openSecond = false;                                 // --open second
+    std::optional<galdris_ui::PresetPanel::Kind> openPanel;  // --open panel=save|rename|delete
+    juce::String preset;                                     // --preset NAME
     int ticks = 10;
 };
 
@@ -30,10 +33,11 @@ struct FaceOptions
 std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments, FaceOptions& options);
 
 // Prepares the processor at 48 kHz with blocks of 256 (one channel when mono), loads the slot
-// files and sets the parameters; the failures, one line each.
+// files, sets the parameters and saves the sound as the named user preset when one is given
+// (so the rename and delete cards have a preset to name); the failures, one line each.
 juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const FaceOptions& options);
 
-// The face's picture at its size after the options' ticks, with the tray opened when asked (for
-// slot 0 when only its chip or search is given).
+// The face's picture at its size after the options' ticks, with the tray (for slot 0 when only
+// its chip or search is given), the second card or the preset card opened when asked.
 juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options);
 } // namespace faceshot
