@@ -19,6 +19,8 @@ inline juce::String chevron() { return juce::String::fromUTF8("\xE2\x80\xBA"); }
 inline juce::String ellipsis() { return juce::String::fromUTF8("\xE2\x80\xA6"); }     // U+2026
 inline juce::String middleDot() { return juce::String::fromUTF8("\xC2\xB7"); }          // U+00B7
 inline juce::String star() { return juce::String::fromUTF8("\xE2\x98\x85"); }              // U+2605
+inline juce::String backAngle() { return juce::String::fromUTF8("\xE2\x80\xB9"); }         // U+2039
+inline juce::String northEastArrow() { return juce::String::fromUTF8("\xE2\x86\x97"); }    // U+2197
 
 // The tuning menu's separator between a tuning's name and its string notes.
 inline juce::String tuningMenuSeparator() { return "  " + middleDot() + "  "; }
@@ -32,6 +34,10 @@ inline juce::String menuEllipsis() { return ellipsis(); }
 // The library tray's favourites chip. DejaVu Serif has no star: it is set in the sans role only.
 inline juce::String favoritesChipLabel() { return star() + " FAVORITES"; }
 
+// The TONE3000 tone page's back link and web link, set in the sans role.
+inline juce::String toneBackLabel(bool toBrowse) { return backAngle() + (toBrowse ? "  BROWSE" : "  MY TONE3000"); }
+inline juce::String viewOnTone3000Label() { return "VIEW ON TONE3000 " + northEastArrow(); }
+
 // The display name of a row of the tuning table ("E♭ Standard"); empty outside the table.
 inline juce::String tuningName(int row)
 {
@@ -44,7 +50,7 @@ inline juce::String tuningName(int row)
 inline bool needsFallbackFace(const juce::String& text)
 {
     for (const auto& glyph : { flat(), sharp(), resetArrow(), backChevron(), times(), dropTriangle(), enDash(),
-                               chevron(), ellipsis(), star() })
+                               chevron(), ellipsis(), star(), backAngle(), northEastArrow() })
         if (text.contains(glyph))
             return true;
     return false;
