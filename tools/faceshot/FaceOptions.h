@@ -23,6 +23,7 @@ struct FaceOptions
     bool demoLibrary = false;                                // --demo-library
     std::optional<juce::String> trayChip;                    // --tray-chip KEY
     std::optional<juce::String> traySearch;                  // --tray-search TEXT
+    std::optional<juce::String> t3kView;                     // --t3k [mine|browse|delete|splash]; "" natural
     int ticks = 10;
 };
 
@@ -34,6 +35,7 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
 juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const FaceOptions& options);
 
 // The face's picture at its size after the options' ticks, with the tray opened when asked (for
-// slot 0 when only its chip or search is given).
+// slot 0 when only its chip, search or TONE3000 view is given); --t3k shows the tray's TONE3000
+// source, in the view the tray chooses or the one named.
 juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options);
 } // namespace faceshot
