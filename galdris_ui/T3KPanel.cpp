@@ -233,13 +233,20 @@ void T3KPanel::mouseUp(const juce::MouseEvent& event)
     {
         if (rects.back.contains(at))
             show(backView);
-        else if (rects.viewOn.contains(at) && openedTone.has_value() && openedTone->url.isNotEmpty())
-            juce::URL(openedTone->url).launchInDefaultBrowser();
+        else if (rects.viewOn.contains(at))
+            viewOnTone3000();
         return;
     }
     for (const auto& chip : chips)
         if (chip.bounds.contains(at))
             return; // choosing a chip comes with the lists
+}
+
+void T3KPanel::viewOnTone3000()
+{
+    // The address comes from the service: it goes to the checked opener, never through a shell.
+    if (openedTone.has_value() && openedTone->url.isNotEmpty())
+        (void) platform::openUrl(openedTone->url);
 }
 
 void T3KPanel::resized()
@@ -259,7 +266,7 @@ void T3KPanel::syncHits()
     if (view == tone)
     {
         targets.push_back({ "BACK", rects.back, [this] { show(backView); } });
-        targets.push_back({ "VIEW ON TONE3000", rects.viewOn, [] {} });
+        targets.push_back({ "VIEW ON TONE3000", rects.viewOn, [this] { viewOnTone3000(); } });
     }
     if (view == mine || view == browse)
         for (const auto& chip : chips)

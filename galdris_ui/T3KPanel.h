@@ -130,6 +130,7 @@ private:
     void signIn();
     void notNowOrCancel();
     void mail();
+    void viewOnTone3000();
     bool canAddAll() const { return false; }
     void paintChips(juce::Graphics& g);
     void paintEmptyState(juce::Graphics& g);

@@ -153,6 +153,22 @@ TEST_F(T3KPanelTest, TheAccountZonesSignOutOrShowTheDeletionNoticeWhoseMailSigns
     EXPECT_EQ(p.primaryButton().getLabel(), "SIGN IN TO TONE3000");
 }
 
+TEST_F(T3KPanelTest, SigningOutBeforeTheUserArrivesStaysSignedOut)
+{
+    answerUser(kAlice, true);
+    auto& p = makePanel();
+    signIn(p);
+    ASSERT_TRUE(pumpUntil([&] { return server.inFlight() >= 1; })) << "the user reply is held";
+    galdris_ui_test::press(p, p.layoutRecord().signOut.getCentre());
+    ASSERT_TRUE(pumpUntil([&] { return p.currentView() == T3KPanel::splash; }));
+    server.release();
+    (void) pumpUntil([&] { return server.inFlight() == 0 && server.requests().size() >= 2; }, 2000);
+    (void) pumpUntil([] { return false; }, 200);
+    EXPECT_EQ(session().state(), Session::SignedOut);
+    EXPECT_FALSE(session().user().has_value());
+    EXPECT_EQ(p.currentView(), T3KPanel::splash);
+}
+
 TEST_F(T3KPanelTest, TheZonesReactSignedOutThoughTheirHitButtonsAreGone)
 {
     auto& p = makePanel();
