@@ -1,5 +1,9 @@
 #include "tools/faceshot/FaceOptions.h"
 
+#include "galdris_ui/T3KPanel.h"
+
+#include <map>
+
 namespace faceshot
 {
 namespace
@@ -38,6 +42,13 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
         if (flag == "--demo-library")
         {
             options.demoLibrary = true;
+            continue;
+        }
+        if (flag == "--t3k")
+        {
+            options.t3kView = juce::String();
+            if (i + 1 < arguments.size() && juce::StringArray { "mine", "browse", "delete", "splash" }.contains(arguments[i + 1]))
+                options.t3kView = arguments[++i];
             continue;
         }
         if (i + 1 >= arguments.size())
@@ -136,7 +147,7 @@ juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options)
 {
     face.setSize(options.width, options.height);
     const bool filtered = options.trayChip.has_value() || options.traySearch.has_value();
-    if (options.openTray >= 0 || filtered)
+    if (options.openTray >= 0 || filtered || options.t3kView.has_value())
     {
         auto& tray = face.getTray();
         tray.openForSlot(juce::jmax(options.openTray, 0));
@@ -146,6 +157,15 @@ juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options)
             tray.setSearchText(*options.traySearch);
         if (filtered)
             tray.rebuildRows();
+        if (options.t3kView.has_value())
+        {
+            tray.setSource(true);
+            using View = galdris_ui::T3KPanel::View;
+            static const std::map<juce::String, View> views { { "mine", View::mine }, { "browse", View::browse },
+                                                              { "delete", View::deletion }, { "splash", View::splash } };
+            if (const auto forced = views.find(*options.t3kView); forced != views.end() && tray.getPanel() != nullptr)
+                tray.getPanel()->show(forced->second);
+        }
     }
     if (options.openSecond && face.getSecondDoor().onClick)
         face.getSecondDoor().onClick();
