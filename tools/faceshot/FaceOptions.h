@@ -23,6 +23,7 @@ struct FaceOptions
     bool demoLibrary = false;                                // --demo-library
     std::optional<juce::String> trayChip;                    // --tray-chip KEY
     std::optional<juce::String> traySearch;                  // --tray-search TEXT
+    juce::Array<juce::File> trayImport;                      // --tray-import FILE...
     int ticks = 10;
 };
 
@@ -34,6 +35,7 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
 juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const FaceOptions& options);
 
 // The face's picture at its size after the options' ticks, with the tray opened when asked (for
-// slot 0 when only its chip or search is given).
+// slot 0 when only its chip, search or import is given). The files to import are handed to the
+// tray's IMPORT through its chooser seam, as if chosen there, before the chip and the search.
 juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options);
 } // namespace faceshot
