@@ -96,6 +96,7 @@ TEST(TrayShot, TheTrayIsWrittenAfterAnImport)
     juce::ChildProcess refused;
     ASSERT_TRUE(refused.start(juce::StringArray { faceshot(), "--face", out.getFullPathName(), "--tray-import", "--open", "tray=0" }));
     EXPECT_TRUE(refused.readAllProcessOutput().contains("missing files after --tray-import"));
+    ASSERT_TRUE(refused.waitForProcessToFinish(10000)); // the pipe may close before the exit is seen
     EXPECT_EQ(refused.getExitCode(), 2u);
     out.deleteFile();
 }
