@@ -81,6 +81,7 @@ TEST(TrayShot, TheTrayIsWrittenAfterAnImport)
                                                 "--tray-import", one.getFullPathName(), two.getFullPathName(),
                                                 zip_files::fileOf(pack).getFullPathName() }));
     const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE(child.waitForProcessToFinish(10000));
     ASSERT_EQ(child.getExitCode(), 0u) << output;
     const auto image = juce::ImageFileFormat::loadFrom(out);
     ASSERT_TRUE(image.isValid());
