@@ -51,6 +51,15 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
                 options.t3kView = arguments[++i];
             continue;
         }
+        if (flag == "--tray-import")
+        {
+            // Every argument up to the next option is a file.
+            for (; i + 1 < arguments.size() && ! arguments[i + 1].startsWith("--"); ++i)
+                options.trayImport.add(juce::File::getCurrentWorkingDirectory().getChildFile(arguments[i + 1]));
+            if (options.trayImport.isEmpty())
+                return "missing files after " + flag;
+            continue;
+        }
         if (i + 1 >= arguments.size())
             return "missing value after " + flag;
         const auto value = arguments[++i];
@@ -147,10 +156,18 @@ juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options)
 {
     face.setSize(options.width, options.height);
     const bool filtered = options.trayChip.has_value() || options.traySearch.has_value();
-    if (options.openTray >= 0 || filtered || options.t3kView.has_value())
+    if (options.openTray >= 0 || filtered || ! options.trayImport.isEmpty() || options.t3kView.has_value())
     {
         auto& tray = face.getTray();
         tray.openForSlot(juce::jmax(options.openTray, 0));
+        if (! options.trayImport.isEmpty())
+        {
+            // No dialog: the chooser answers at once with the given files.
+            tray.launchChooser = [files = options.trayImport](const juce::String&, const juce::String&, int,
+                                                              std::function<void(const juce::Array<juce::File>&)> completion)
+            { completion(files); };
+            tray.import();
+        }
         if (options.trayChip)
             tray.setChipKey(options.trayChip->toStdString());
         if (options.traySearch)
