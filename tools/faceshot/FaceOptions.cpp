@@ -1,5 +1,9 @@
 #include "tools/faceshot/FaceOptions.h"
 
+#include "galdris_ui/T3KPanel.h"
+
+#include <map>
+
 namespace faceshot
 {
 namespace
@@ -38,6 +42,22 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
         if (flag == "--demo-library")
         {
             options.demoLibrary = true;
+            continue;
+        }
+        if (flag == "--t3k")
+        {
+            options.t3kView = juce::String();
+            if (i + 1 < arguments.size() && juce::StringArray { "mine", "browse", "delete", "splash" }.contains(arguments[i + 1]))
+                options.t3kView = arguments[++i];
+            continue;
+        }
+        if (flag == "--tray-import")
+        {
+            // Every argument up to the next option is a file.
+            for (; i + 1 < arguments.size() && ! arguments[i + 1].startsWith("--"); ++i)
+                options.trayImport.add(juce::File::getCurrentWorkingDirectory().getChildFile(arguments[i + 1]));
+            if (options.trayImport.isEmpty())
+                return "missing files after " + flag;
             continue;
         }
         if (i + 1 >= arguments.size())
@@ -136,16 +156,33 @@ juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options)
 {
     face.setSize(options.width, options.height);
     const bool filtered = options.trayChip.has_value() || options.traySearch.has_value();
-    if (options.openTray >= 0 || filtered)
+    if (options.openTray >= 0 || filtered || ! options.trayImport.isEmpty() || options.t3kView.has_value())
     {
         auto& tray = face.getTray();
         tray.openForSlot(juce::jmax(options.openTray, 0));
+        if (! options.trayImport.isEmpty())
+        {
+            // No dialog: the chooser answers at once with the given files.
+            tray.launchChooser = [files = options.trayImport](const juce::String&, const juce::String&, int,
+                                                              std::function<void(const juce::Array<juce::File>&)> completion)
+            { completion(files); };
+            tray.import();
+        }
         if (options.trayChip)
             tray.setChipKey(options.trayChip->toStdString());
         if (options.traySearch)
             tray.setSearchText(*options.traySearch);
         if (filtered)
             tray.rebuildRows();
+        if (options.t3kView.has_value())
+        {
+            tray.setSource(true);
+            using View = galdris_ui::T3KPanel::View;
+            static const std::map<juce::String, View> views { { "mine", View::mine }, { "browse", View::browse },
+                                                              { "delete", View::deletion }, { "splash", View::splash } };
+            if (const auto forced = views.find(*options.t3kView); forced != views.end() && tray.getPanel() != nullptr)
+                tray.getPanel()->show(forced->second);
+        }
     }
     if (options.openSecond && face.getSecondDoor().onClick)
         face.getSecondDoor().onClick();

@@ -26,6 +26,8 @@ struct FaceOptions
     bool openSecond = false;                                 // --open second
     std::optional<galdris_ui::PresetPanel::Kind> openPanel;  // --open panel=save|rename|delete
     juce::String preset;                                     // --preset NAME
+    std::optional<juce::String> t3kView;                     // --t3k [mine|browse|delete|splash]; "" natural
+    juce::Array<juce::File> trayImport;                      // --tray-import FILE...
     int ticks = 10;
 };
 
@@ -38,6 +40,9 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
 juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const FaceOptions& options);
 
 // The face's picture at its size after the options' ticks, with the tray (for slot 0 when only
-// its chip or search is given), the second card or the preset card opened when asked.
+// its chip, search, import or TONE3000 view is given), the second card or the preset card opened
+// when asked. The files to import are handed to the tray's IMPORT through its chooser seam, as if
+// chosen there, before the chip and the search; --t3k shows the tray's TONE3000 source, in the
+// view the tray chooses or the one named.
 juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options);
 } // namespace faceshot
