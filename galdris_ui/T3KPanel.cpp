@@ -19,7 +19,9 @@ using galdris::t3k::Session;
 constexpr int searchDebounceMs = 450;
 } // namespace
 
-T3KPanel::T3KPanel(galdris::GaldrisProcessor& p, Accent a) : processor(p), accent(a), search(a)
+T3KPanel::T3KPanel(galdris::GaldrisProcessor& p, Accent a)
+    : processor(p), accent(a), session(Session::shared()),
+      tonePage(p, session, TonePage::PanelState { slot, capturesSlot, note, keptLine }), search(a)
 {
     // 1.
     setName("t3k");
@@ -27,7 +29,6 @@ T3KPanel::T3KPanel(galdris::GaldrisProcessor& p, Accent a) : processor(p), accen
     list.setModel(this);
 
     // 2.
-    session = Session::shared();
     const auto libraryFolder = juce::File(juce::String(processor.library.folder().string()));
     session->open(libraryFolder.getParentDirectory().getChildFile("T3K"));
     session->addChangeListener(this);
@@ -69,7 +70,61 @@ T3KPanel::T3KPanel(galdris::GaldrisProcessor& p, Accent a) : processor(p), accen
         addChildComponent(*button);
     }
     primary.active = true;
-    addAllBtn.onClick = [] {}; // adding whole tones comes with the tone page
+    addAllBtn.onClick = [this] { addAll(); };
+
+    // The tone page reports to the panel that shows it.
+    tonePage.showsTone = [this] { return view == tone; };
+    tonePage.onOpening = [this]
+    {
+        view = tone;
+        done.setLabel(t3kStrings::done);
+        primary.active = true;
+        primary.setEnabled(true);
+        done.onClick = [this]
+        {
+            if (onClose)
+                onClose();
+        };
+        resized();
+        list.updateContent();
+        repaint();
+    };
+    tonePage.onLayout = [this] { resized(); };
+    tonePage.onRefresh = [this]
+    {
+        list.updateContent();
+        list.repaint();
+        repaint();
+    };
+    tonePage.onRepaint = [this]
+    {
+        list.repaint();
+        repaint();
+    };
+    tonePage.onScrollToRow = [this](int row) { list.scrollToEnsureRowIsOnscreen(row); };
+    tonePage.onButtons = [this](const TonePage::Buttons& buttons) { applyButtons(buttons); };
+    // The test hooks' point after the models came: a pending ADD, then the tap sequence.
+    tonePage.onModelsArrived = [] {};
+    tonePage.onAdded = [this](const std::string& name)
+    {
+        if (onAdded)
+            onAdded(name);
+    };
+    tonePage.onKept = [this](const std::string& name)
+    {
+        if (onKept)
+            onKept(name);
+    };
+    tonePage.onPlayKept = [this](const std::string& name)
+    {
+        if (onPlayKept)
+            onPlayKept(name);
+    };
+    tonePage.onPreviewLoaded = [this](bool loaded)
+    {
+        if (onPreviewLoaded)
+            onPreviewLoaded(loaded);
+    };
     done.onClick = [this]
     {
         if (onClose)
@@ -128,6 +183,7 @@ void T3KPanel::show(View newView)
             break;
         case tone:
             done.setLabel(t3kStrings::done);
+            tonePage.updateButtons();
             break;
         case deletion:
             primary.setLabel(t3kStrings::email);
@@ -155,10 +211,26 @@ void T3KPanel::show(View newView)
     repaint();
 }
 
-void T3KPanel::openTone(int, View back)
+void T3KPanel::openTone(int toneId, View back)
 {
-    // The tone page comes with the tone lists; until then a tone opens nothing.
-    backView = back;
+    if (back != tone)
+        backView = back;
+    tonePage.open(toneId);
+}
+
+void T3KPanel::applyButtons(const TonePage::Buttons& buttons)
+{
+    primary.active = true;
+    primary.setLabel(buttons.primaryCaption);
+    primary.setEnabled(buttons.primaryEnabled);
+    primary.onClick = [this] { tonePage.primaryAction(); };
+    primary.repaint();
+    addAllBtn.active = false;
+    addAllBtn.setLabel(buttons.addAllCaption);
+    addAllBtn.setEnabled(buttons.addAllEnabled);
+    if (addAllBtn.isVisible() != buttons.addAllShown)
+        resized();
+    addAllBtn.repaint();
 }
 
 void T3KPanel::showNote(const juce::String& text)
@@ -245,8 +317,8 @@ void T3KPanel::mouseUp(const juce::MouseEvent& event)
 void T3KPanel::viewOnTone3000()
 {
     // The address comes from the service: it goes to the checked opener, never through a shell.
-    if (openedTone.has_value() && openedTone->url.isNotEmpty())
-        (void) platform::openUrl(openedTone->url);
+    if (const auto& open = tonePage.tone(); open.has_value() && open->url.isNotEmpty())
+        (void) platform::openUrl(open->url);
 }
 
 void T3KPanel::resized()
@@ -274,9 +346,26 @@ void T3KPanel::syncHits()
     HitAreas::sync(hits, *this, targets);
 }
 
-juce::Component* T3KPanel::refreshComponentForRow(int, bool, juce::Component* existing)
+juce::Component* T3KPanel::refreshComponentForRow(int row, bool, juce::Component* existing)
 {
-    // Rows come with the tone lists; none is listed yet.
+    if (view == tone)
+    {
+        const auto& models = tonePage.toneModels();
+        if (row < 0 || row >= (int) models.size())
+        {
+            delete existing;
+            return nullptr;
+        }
+        auto* modelRow = dynamic_cast<ModelRow*>(existing);
+        if (modelRow == nullptr)
+        {
+            delete existing;
+            modelRow = new ModelRow(tonePage, accent);
+        }
+        modelRow->setModel(models[(size_t) row]);
+        return modelRow;
+    }
+    // Tone rows come with the tone lists; none is listed yet.
     delete existing;
     return nullptr;
 }

@@ -2,7 +2,10 @@
 
 #include "galdris_ui/Accent.h"
 #include "galdris_ui/HitAreas.h"
+#include "galdris_ui/ModelRow.h"
 #include "galdris_ui/SearchEditor.h"
+#include "galdris_ui/TonePage.h"
+#include "galdris_ui/TonePageLayout.h"
 #include "galdris_ui/TrayButton.h"
 
 #include "t3k/Model.h"
@@ -77,8 +80,15 @@ public:
 
     void show(View newView);
     View currentView() const { return view; }
-    // Opens a tone's page; coming with the tone lists.
+    // Opens a tone's page; BACK then leads to back (a tone page as back keeps the one before).
     void openTone(int toneId, View back);
+    // The tone page's actions, as its rows and footer call them.
+    void previewModel(std::int64_t modelId) { tonePage.previewModel(modelId); }
+    void addSelected() { tonePage.addSelected(); }
+    void addAll() { tonePage.addAll(); }
+    void updateButtons() { tonePage.updateButtons(); }
+    TonePage& tonePageState() { return tonePage; }
+    const TonePage& tonePageState() const { return tonePage; }
     void showNote(const juce::String& text);
     // Asks the session to fetch the missing tone pictures of library entries.
     void backfillPictures();
@@ -107,7 +117,7 @@ public:
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
 
-    int getNumRows() override { return (int) displayedTones.size(); }
+    int getNumRows() override { return view == tone ? (int) tonePage.toneModels().size() : (int) displayedTones.size(); }
     void paintListBoxItem(int, juce::Graphics&, int, int, bool) override {}
     juce::Component* refreshComponentForRow(int row, bool selected, juce::Component* existing) override;
 
@@ -116,10 +126,7 @@ public:
 
     int slot = 0;
     bool capturesSlot = true;
-    bool busy = false;
     int generation = 0;
-    std::int64_t selectedModelId = 0;
-    std::int64_t previewingModelId = 0;
     juce::String note;     // error and failure line
     juce::String keptLine; // confirmation after a preview was kept
 
@@ -131,7 +138,10 @@ private:
     void notNowOrCancel();
     void mail();
     void viewOnTone3000();
-    bool canAddAll() const { return false; }
+    bool canAddAll() const { return tonePage.canAddAll(); }
+    void applyButtons(const TonePage::Buttons& buttons);
+    // The tone page's zones as laid out, for its painter.
+    TonePageLayout pageLayout() const;
     void paintChips(juce::Graphics& g);
     void paintEmptyState(juce::Graphics& g);
     void paintNoteLine(juce::Graphics& g);
@@ -140,6 +150,7 @@ private:
     galdris::GaldrisProcessor& processor;
     Accent accent;
     std::shared_ptr<galdris::t3k::Session> session;
+    TonePage tonePage; // the open tone, its models, previews and adding
     std::unique_ptr<juce::Drawable> wideLogo, narrowLogo;
     View view = mine;
     View backView = mine;
@@ -148,10 +159,7 @@ private:
     std::string browseChip = "all";
     std::vector<::t3k::ui::Tone> displayedTones;
     int page = 0, totalPages = 1;
-    std::optional<::t3k::ui::Tone> openedTone;
-    std::vector<::t3k::ui::Model> models;
     std::map<juce::String, juce::Image> avatars;
-    juce::Image tonePicture;
     juce::ListBox list;
     SearchEditor search;
     TrayButton primary { "SIGN IN TO TONE3000" };

@@ -3,6 +3,8 @@
 #include "galdris_ui/EngravedText.h"
 #include "galdris_ui/T3KPanel.h"
 #include "galdris_ui/T3KStrings.h"
+#include "galdris_ui/TonePageLayout.h"
+#include "galdris_ui/TonePagePaint.h"
 #include "galdris_ui/TrayColours.h"
 
 namespace galdris_ui
@@ -103,25 +105,13 @@ void T3KPanel::layout()
     }
 
     // 5.
-    if (canAddAll())
-    {
-        const int col = w / 3;
-        const int last = w - 2 * col;
-        const int primaryW = juce::jmin(juce::jmax(col - 20, 0), 150);
-        const int addW = juce::jmin(juce::jmax(col - 20, 0), 130);
-        const int doneW = juce::jmin(juce::jmax(last - 20, 0), 110);
-        place(primary, centredIn(10, col - 10, primaryW), buttonY, primaryW, buttonH);
-        place(addAllBtn, centredIn(col + 10, 2 * col - 10, addW), buttonY, addW, buttonH);
-        place(done, centredIn(2 * col + 10, w - 10, doneW), buttonY, doneW, buttonH);
-    }
-    else
-    {
-        const int half = w / 2;
-        const int primaryW = juce::jmin(juce::jmax(half - 20, 0), 170);
-        const int doneW = juce::jmin(juce::jmax(w - half - 20, 0), 120);
-        place(primary, centredIn(10, half - 10, primaryW), buttonY, primaryW, buttonH);
-        place(done, centredIn(half + 10, w - 10, doneW), buttonY, doneW, buttonH);
-    }
+    const auto footer = FooterLayout::compute(w, h, canAddAll());
+    const auto placeAt = [&place](TrayButton& button, juce::Rectangle<int> r)
+    { place(button, r.getX(), r.getY(), r.getWidth(), r.getHeight()); };
+    placeAt(primary, footer.primary);
+    if (footer.showsAddAll)
+        placeAt(addAllBtn, footer.addAll);
+    placeAt(done, footer.done);
 
     const int cw = juce::jmax(w - 24, 0);
     if (view == mine)
@@ -148,19 +138,35 @@ void T3KPanel::layout()
     }
     else if (view == tone)
     {
-        // 9. The tone page's zones; its picture and list come with the page itself.
-        const int hh = juce::jmin(h3, 22);
-        rects.back = { 12.0f, 0.0f, (float) juce::jmax(juce::jmin(w, 150) - 12, 0), (float) juce::jmax(hh, 0) };
-        const int k = juce::jmin(w - juce::jmin(w, 150), 70);
-        rects.toneLogo = { (float) (w - k + 12), 5.0f, (float) juce::jmax(k - 24, 0), (float) juce::jmax(hh - 10, 0) };
-        y = juce::jmax(hh, 0);
+        // 9.
+        const auto zones = TonePageLayout::compute(w, h3, tonePage.hasPicture(), (int) tonePage.toneModels().size());
+        rects.back = zones.back;
+        rects.toneLogo = zones.toneLogo;
+        rects.picture = zones.picture;
+        rects.info = zones.info;
+        rects.viewOn = zones.viewOn;
+        list.setBounds(zones.list);
+        list.setRowHeight(zones.rowHeight);
+        return;
     }
 
     // 8.
     const int listTop = juce::jmax(y, 0);
-    list.setBounds(view == tone ? 6 : 18, listTop, juce::jmax(view == tone ? w - 12 : cw - 12, 0),
-                   juce::jmax(h3 - listTop, 0));
-    list.setRowHeight(view == tone ? 26 : 58);
+    list.setBounds(18, listTop, juce::jmax(cw - 12, 0), juce::jmax(h3 - listTop, 0));
+    list.setRowHeight(58);
+}
+
+TonePageLayout T3KPanel::pageLayout() const
+{
+    TonePageLayout zones;
+    zones.back = rects.back;
+    zones.toneLogo = rects.toneLogo;
+    zones.picture = rects.picture;
+    zones.info = rects.info;
+    zones.viewOn = rects.viewOn;
+    zones.list = list.getBounds();
+    zones.rowHeight = list.getRowHeight();
+    return zones;
 }
 
 void T3KPanel::paint(juce::Graphics& g)
@@ -233,6 +239,12 @@ void T3KPanel::paint(juce::Graphics& g)
         if (displayedTones.empty())
             paintEmptyState(g);
     }
+    else if (view == tone)
+    {
+        tonePagePaint::page(g, tonePage, pageLayout(), backView == browse, narrow, accent, narrowLogo.get(),
+                            [this](juce::Graphics& graphics, const juce::String& name, const juce::String& address,
+                                   juce::Rectangle<float> area) { drawAvatar(graphics, name, address, area); });
+    }
 
     paintNoteLine(g);
 }
@@ -251,7 +263,7 @@ void T3KPanel::paintNoteLine(juce::Graphics& g)
         g.setFont(sans(9.5f, juce::Font::bold));
         g.drawFittedText(keptLine, rects.noteLine, juce::Justification::centred, 2, 1.0f);
     }
-    else if (view == tone && openedTone.has_value() && ! models.empty())
+    else if (view == tone && tonePage.showsHint())
     {
         g.setColour(juce::Colour(lightGrey).withAlpha((juce::uint8) 204));
         g.setFont(sans(9.5f));
