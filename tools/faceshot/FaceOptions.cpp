@@ -2,6 +2,7 @@
 
 #include "galdris_ui/T3KPanel.h"
 
+#include <functional>
 #include <map>
 
 namespace faceshot
@@ -47,7 +48,9 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
         if (flag == "--t3k")
         {
             options.t3kView = juce::String();
-            if (i + 1 < arguments.size() && juce::StringArray { "mine", "browse", "delete", "splash" }.contains(arguments[i + 1]))
+            if (i + 1 < arguments.size()
+                && (juce::StringArray { "mine", "browse", "delete", "splash" }.contains(arguments[i + 1])
+                    || arguments[i + 1].startsWith("details:")))
                 options.t3kView = arguments[++i];
             continue;
         }
@@ -63,6 +66,15 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
         if (i + 1 >= arguments.size())
             return "missing value after " + flag;
         const auto value = arguments[++i];
+        if (flag == "--t3k-tap")
+        {
+            if (! isWholeNumber(value))
+                return "bad model id " + value;
+            options.t3kTap = value.getLargeIntValue();
+            if (! options.t3kView.has_value())
+                options.t3kView = juce::String();
+            continue;
+        }
         if (flag == "--size")
         {
             if (! parseSize(value, options.width, options.height))
@@ -152,6 +164,18 @@ juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const F
     return problems;
 }
 
+namespace
+{
+// Runs the message loop until done says so, for at most five seconds: the session's replies come
+// through it.
+void runUntil(const std::function<bool()>& done)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+}
+} // namespace
+
 juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options)
 {
     face.setSize(options.width, options.height);
@@ -180,8 +204,23 @@ juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options)
             using View = galdris_ui::T3KPanel::View;
             static const std::map<juce::String, View> views { { "mine", View::mine }, { "browse", View::browse },
                                                               { "delete", View::deletion }, { "splash", View::splash } };
-            if (const auto forced = views.find(*options.t3kView); forced != views.end() && tray.getPanel() != nullptr)
-                tray.getPanel()->show(forced->second);
+            auto* panel = tray.getPanel();
+            if (const auto forced = views.find(*options.t3kView); forced != views.end() && panel != nullptr)
+                panel->show(forced->second);
+            if (panel != nullptr && options.t3kView->startsWith("details:"))
+            {
+                // The page as the panel's own test hook opens it: "details:" without a number is tone 0.
+                panel->openTone(options.t3kView->fromFirstOccurrenceOf(":", false, false).getIntValue(), View::mine);
+                runUntil([panel] { return ! panel->tonePageState().isLoading(); });
+                if (options.t3kTap.has_value())
+                {
+                    panel->previewModel(*options.t3kTap);
+                    runUntil([panel] { return panel->tonePageState().previewingModelId == 0; });
+                }
+                // The tone's picture comes from the session's picture pool.
+                if (panel->tonePageState().hasPicture())
+                    runUntil([panel] { return panel->tonePageState().picture().isValid(); });
+            }
         }
     }
     if (options.openSecond && face.getSecondDoor().onClick)

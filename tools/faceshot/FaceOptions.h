@@ -26,7 +26,8 @@ struct FaceOptions
     bool openSecond = false;                                 // --open second
     std::optional<galdris_ui::PresetPanel::Kind> openPanel;  // --open panel=save|rename|delete
     juce::String preset;                                     // --preset NAME
-    std::optional<juce::String> t3kView;                     // --t3k [mine|browse|delete|splash]; "" natural
+    std::optional<juce::String> t3kView;                     // --t3k [mine|browse|delete|splash|details:ID]; "" natural
+    std::optional<juce::int64> t3kTap;                       // --t3k-tap MODEL: previewed on the tone page
     juce::Array<juce::File> trayImport;                      // --tray-import FILE...
     int ticks = 10;
 };
