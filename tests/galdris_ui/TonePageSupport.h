@@ -170,6 +170,7 @@ inline juce::File writeFixture()
     if (! tool.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-t3kfixture", folder.getFullPathName() }))
         return {};
     (void) tool.readAllProcessOutput();
-    return tool.getExitCode() == 0 ? folder : juce::File();
+    // The pipe may close before the exit is seen.
+    return tool.waitForProcessToFinish(10000) && tool.getExitCode() == 0 ? folder : juce::File();
 }
 } // namespace galdris_ui_test

@@ -31,6 +31,7 @@ TEST(ToneShot, TheTonePageIsWrittenWithTheTappedModelPlaying)
         juce::ChildProcess child;
         EXPECT_TRUE(child.start(command));
         const auto output = child.readAllProcessOutput();
+        EXPECT_TRUE(child.waitForProcessToFinish(10000)); // the pipe may close before the exit is seen
         EXPECT_EQ(child.getExitCode(), 0u) << output;
         EXPECT_FALSE(output.contains("quorvane-faceshot:")) << output;
         return juce::ImageFileFormat::loadFrom(out);
