@@ -1,11 +1,13 @@
 #include "t3k/Tone3000Client.h"
 
 #include "platform/UserProtection.h"
+#include "platform/Utf8Text.h"
 #include "t3k/PercentEncoding.h"
 #include "t3k/VarReader.h"
 #include "tovrel/ParseJson.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace t3k::ui
 {
@@ -59,6 +61,9 @@ std::optional<Tokens> Tone3000Client::loadTokens() const
 {
     auto text = store.get(tokensKey);
     if (text.isEmpty())
+        return std::nullopt;
+    // A settings file is outside input, and JUCE's string copies overrun on damaged UTF-8.
+    if (! platform::isWellFormedUtf8(text.toRawUTF8(), std::strlen(text.toRawUTF8())))
         return std::nullopt;
     // A value written before protection is plain JSON; it is protected at the next save.
     if (! text.trimStart().startsWithChar('{'))
