@@ -112,6 +112,11 @@ TEST(TokenStore, StoredTokensThatAreNotHeaderTextAreNone)
         f.store.set(Tone3000Client::tokensKey, value);
         EXPECT_FALSE(f.client.loadTokens().has_value());
     }
+    // Found by the reader fuzzer: a settings value that is not well-formed UTF-8 (here an
+    // overlong zero inside a protected value) overran JUCE's copy of it and broke the heap.
+    const std::string damaged = "p1:iCFe9GXl03l/RORcE3QpEY48dZ\xc0\x80Thy/jcnOV8PdnXiEFJDu/P80aD7hGCB3TISsVH1bn" + std::string(4000, 'A');
+    f.store.set(Tone3000Client::tokensKey, juce::String::fromUTF8(damaged.data(), (int) damaged.size()));
+    EXPECT_FALSE(f.client.loadTokens().has_value());
 }
 
 TEST(TokenStore, WithoutProtectionNothingIsStored)
