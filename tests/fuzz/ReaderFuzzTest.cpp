@@ -649,9 +649,12 @@ FuzzReader loopbackRedirect()
                 break;
             replyText.append(buffer, static_cast<std::size_t>(n));
         }
-        // Past the head cap the listener answers from what it read and closes with the rest
+        // The listener answers once it has a whole head (or its cap) and closes with the rest
         // unread, which may reset the connection before its answer is read here.
-        const bool cut = replyText.empty() && input.size() > static_cast<std::size_t>(t3k::ui::LoopbackServer::maxHeadBytes);
+        const auto headEnd = input.find("\r\n\r\n");
+        const bool unread = (headEnd != std::string::npos && headEnd + 4 < input.size())
+                            || input.size() > static_cast<std::size_t>(t3k::ui::LoopbackServer::maxHeadBytes);
+        const bool cut = replyText.empty() && unread;
         expect(cut || replyText.rfind("HTTP/1.1 200 OK\r\n", 0) == 0 || replyText.rfind("HTTP/1.1 404 Not Found\r\n", 0) == 0,
                "the listener answered neither 200 nor 404");
         const bool accepted = replyText.rfind("HTTP/1.1 200", 0) == 0;
