@@ -86,7 +86,7 @@ juce::String picturePath(const juce::String& folder, const juce::String& fileNam
 } // namespace
 
 BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
-    : juce::AudioProcessorEditor(boardProcessor), board(boardProcessor), focus(boardProcessor),
+    : juce::AudioProcessorEditor(boardProcessor), board(boardProcessor), ampTile(boardProcessor), focus(boardProcessor),
       tunerSheet(boardProcessor), audioStateSource(currentStandaloneAudioState),
       micProbe([](const juce::String& name) { return platform::isBuiltInMicrophone(name); })
 {
@@ -110,6 +110,8 @@ BoardEditor::BoardEditor(BoardProcessor& boardProcessor)
         tile->onOpen = [this](BoardTile& opened) { showFocus(opened.getEngineIndex()); };
         addAndMakeVisible(*tile);
     }
+    ampTile.onClick = [this] { showAmpFace(); };
+    addAndMakeVisible(ampTile);
     jack.onClick = [this] { openTuner(); };
     jack.onHover = [this](bool entering) {
         if (entering && ! coach.isVisible())
@@ -343,6 +345,7 @@ void BoardEditor::resized()
     offsetY = (height - kDesignHeight * scale) / 2.0f;
     layoutTiles();
     jack.setBounds(toEditor({ 33.5f, 162.5f, 77.0f, 77.0f }));
+    ampTile.setBounds(toEditor({ 25.92f, 259.92f, 92.16f, 157.36f }));
     if (coach.isVisible())
         showCoach(coach.sticky);
     if (tunerSheet.isVisible())

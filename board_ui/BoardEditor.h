@@ -2,6 +2,7 @@
 
 #include "board/EngineSpec.h"
 #include "board_ui/Acknowledgements.h"
+#include "board_ui/AmpTile.h"
 #include "board_ui/BoardFocus.h"
 #include "board_ui/BuiltInMicJudgement.h"
 #include "board_ui/MicNotice.h"
@@ -81,6 +82,7 @@ public:
     int getDropSlot() const { return dropSlot; }
     BoardTile& getTile(int kind) { return *tiles[static_cast<size_t>(juce::jlimit(0, kSlots - 1, kind))]; }
     HousePill& getHousePill() { return house; }
+    board::AmpTile& getAmpTile() { return ampTile; }
     tovrel::UpdateChip& getUpdateChip() { return chip; }
     board::InJack& getJack() { return jack; }
     board::TunerCoach& getCoach() { return coach; }
@@ -156,6 +158,7 @@ private:
     int dropSlot = -1;
     std::array<int, kSlots> slotKind { 0, 1, 2, 3, 7, 6, 5, 4 };
     std::unique_ptr<MasterFader> fader;
+    board::AmpTile ampTile;
     board::InJack jack;
     board::TunerCoach coach;
     BoardFocus focus;

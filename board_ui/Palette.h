@@ -198,4 +198,12 @@ inline constexpr juce::uint32 doneText = 0xFF8D8577;
 inline constexpr juce::uint32 link = 0xFFEFE6D2;
 inline constexpr juce::uint32 linkShadow = 0x99000000;
 } // namespace notices
+
+// The amp tile's miniature.
+namespace amp
+{
+inline constexpr juce::uint32 shadow = 0xFF000000; // drawn at alpha 0.55
+inline constexpr juce::uint32 empty = 0xFF3A2A1C;  // before the first picture
+inline constexpr juce::uint32 bypassVeil = 0x660A0705;
+} // namespace amp
 } // namespace board::palette

@@ -98,9 +98,13 @@ target_include_directories(Quorvane PUBLIC ${PROJECT_SOURCE_DIR})
 # service (every request fails as unreachable).
 set(QUORVANE_T3K_BASE_URL "" CACHE STRING "TONE3000 service origin (https, no trailing slash)")
 set(QUORVANE_T3K_CLIENT_ID "" CACHE STRING "TONE3000 publishable key, the OAuth client id")
+# Hosts besides the service's own origin that may receive the user's bearer token with a model
+# download (https only; separated by commas). Empty: the token goes to the service alone.
+set(QUORVANE_T3K_TOKEN_HOSTS "" CACHE STRING "Extra hosts that get the TONE3000 token on downloads")
 target_compile_definitions(Quorvane PRIVATE
     QUORVANE_T3K_BASE_URL="${QUORVANE_T3K_BASE_URL}"
-    QUORVANE_T3K_CLIENT_ID="${QUORVANE_T3K_CLIENT_ID}")
+    QUORVANE_T3K_CLIENT_ID="${QUORVANE_T3K_CLIENT_ID}"
+    QUORVANE_T3K_TOKEN_HOSTS="${QUORVANE_T3K_TOKEN_HOSTS}")
 
 # The maker's versions document (its "/versions.json" over https). Empty unless given: such a
 # build runs no update check.

@@ -1,5 +1,6 @@
 #include "galdris/t3k/Session.h"
 
+#include "galdris/t3k/FixtureTransport.h"
 #include "galdris/t3k/SessionMessages.h"
 #include "platform/OpenUrl.h"
 #include "platform/OwnerOnly.h"
@@ -118,6 +119,48 @@ void Session::open(const juce::File& folder)
     if (client != nullptr)
         return;
 
+    // An empty value counts as unset: a fixture without a folder would answer nothing.
+    const auto fixture = juce::SystemStats::getEnvironmentVariable(fixtureVariable, {});
+    if (fixture.isNotEmpty())
+        openFixture(juce::File::getCurrentWorkingDirectory().getChildFile(fixture));
+    else
+        openService(folder);
+
+    // The client cannot outlive the session, so the handler refers to it directly.
+    client->onSignedOut = [this] {
+        signedInUser.reset();
+        currentState = SignedOut;
+        errorMessage.clear();
+        sendChangeMessage();
+    };
+
+    if (client->loadTokens().has_value())
+    {
+        currentState = SignedIn;
+        refreshUser();
+    }
+    else
+    {
+        currentState = SignedOut;
+    }
+}
+
+void Session::openFixture(const juce::File& folder)
+{
+    fixtureFolder = folder;
+    transport = std::make_unique<FixtureTransport>(folder);
+    store = std::make_unique<::t3k::ui::SettingsStore>(); // in memory: nothing reaches the disk
+    client = std::make_unique<::t3k::ui::Tone3000Client>(*transport, *store);
+    ::t3k::ui::Tokens tokens;
+    tokens.accessToken = fixtureToken;
+    tokens.refreshToken = fixtureToken;
+    tokens.expiresAt = juce::Time::currentTimeMillis() + 3600 * 1000;
+    client->saveTokens(tokens);
+    fixturePictures = indexFixturePictures(folder);
+}
+
+void Session::openService(const juce::File& folder)
+{
     (void) folder.createDirectory();
     // The tokens lie here: the folder is the user's alone.
     platform::restrictToOwner(folder);
@@ -144,24 +187,12 @@ void Session::open(const juce::File& folder)
     client = seam.origin.isNotEmpty()
                  ? std::make_unique<::t3k::ui::Tone3000Client>(*transport, *store, seam.origin, seam.clientId)
                  : std::make_unique<::t3k::ui::Tone3000Client>(*transport, *store);
+}
 
-    // The client cannot outlive the session, so the handler refers to it directly.
-    client->onSignedOut = [this] {
-        signedInUser.reset();
-        currentState = SignedOut;
-        errorMessage.clear();
-        sendChangeMessage();
-    };
-
-    if (client->loadTokens().has_value())
-    {
-        currentState = SignedIn;
-        refreshUser();
-    }
-    else
-    {
-        currentState = SignedOut;
-    }
+void Session::setClockForTesting(std::function<juce::int64()> clock)
+{
+    if (client != nullptr)
+        client->clock = std::move(clock);
 }
 
 void Session::signIn(void* /*nativeWindow*/)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "galdris/library/ImportResult.h"
 #include "galdris/library/Library.h"
+#include "galdris/library/SourceInfo.h"
+#include "galdris/t3k/Downloads.h"
 #include "galdris/t3k/StreamSpec.h"
 #include "t3k/HttpTransport.h"
 #include "t3k/LoopbackServer.h"
@@ -9,6 +12,7 @@
 #include "t3k/Result.h"
 #include "t3k/SettingsStore.h"
 #include "t3k/Tokens.h"
+#include "t3k/Tone.h"
 #include "t3k/Tone3000Client.h"
 #include "t3k/User.h"
 #include "tovrel/WorkerPool.h"
@@ -59,11 +63,29 @@ public:
     using ModelAccumulator = std::shared_ptr<std::vector<::t3k::ui::Model>>;
     using PictureCallback = std::function<void(juce::Image)>;
 
+    // A model's bytes for a preview in a slot, not yet kept.
+    struct PreviewFetch
+    {
+        bool ok = false;
+        int status = 0;
+        juce::MemoryBlock bytes;
+        juce::String error;
+        juce::MemoryBlock picture; // JPEG of the tone's picture; may be empty
+        juce::String fileName;     // the name the model would get in the library
+        std::string keptFile;      // the library file when the model is kept already
+        galdris::SourceInfo source;
+    };
+
+    using DownloadDone = std::function<void(galdris::ImportResult)>;
+    using PreviewDone = std::function<void(PreviewFetch)>;
+
     static constexpr const char* settingsFileName = "session.settings";
     static constexpr const char* lockFileName = "TovrelGaldrisT3K.lock";
     static constexpr const char* splashSeenKey = "tovrel.t3k.splashSeen";
     static constexpr int maxModelPages = 20;
     static constexpr int maxCachedPictures = 300;
+    static constexpr const char* fixtureVariable = "TOVREL_GALDRIS_T3K_FIXTURE";
+    static constexpr const char* fixtureToken = "fixture"; // never checked by the fixture
 
     // The live session, or a new, unopened one when none is alive.
     static std::shared_ptr<Session> shared();
@@ -100,6 +122,19 @@ public:
     // a time; onPicture after each picture saved.
     void backfillPictures(const galdris::Library& library, std::function<void()> onPicture);
 
+    // Adds the model to the library with its source record and, when the library has none, the
+    // tone's picture. done once: at once for a model already kept and in the fixture, later
+    // otherwise; never when the session goes first.
+    void download(const ::t3k::ui::Tone& tone, const ::t3k::ui::Model& model, const galdris::Library& library,
+                  DownloadDone done);
+    // The model's bytes for a preview (or the kept file's name), with the tone's picture; done as
+    // for download. In the fixture, "models/<id><ext>" of the fixture folder.
+    void fetchPreview(const ::t3k::ui::Tone& tone, const ::t3k::ui::Model& model, const galdris::Library& library,
+                      PreviewDone done);
+
+    // The client's wall clock (ms since 1970), for tests; after open.
+    void setClockForTesting(std::function<juce::int64()> clock);
+
     // Test seams, set before open: the service origin and client id the client is made with
     // (empty origin: the build's settings), and a failure of the next listener start.
     static void setServiceForTesting(const juce::String& origin, const juce::String& clientId);
@@ -117,6 +152,10 @@ private:
     void fetchTonePicture(const galdris::Library& library, std::int64_t toneId, const juce::String& address,
                           std::shared_ptr<int> remaining, std::function<void()> onPicture);
     void tonePictureHandled(std::shared_ptr<int> remaining);
+    void openFixture(const juce::File& folder);
+    void openService(const juce::File& folder);
+    void finishDownload(const ::t3k::ui::Tone& tone, const ::t3k::ui::Model& model, const galdris::Library& library,
+                        const DownloadResult& result, const juce::MemoryBlock& picture, const DownloadDone& done);
 
     std::unique_ptr<juce::InterProcessLock> lock;
     std::unique_ptr<juce::PropertiesFile> settingsFile;

@@ -20,6 +20,20 @@ void Session::image(const juce::String& url, int size, PictureCallback callback)
         callback(cached->second);
         return;
     }
+    if (isFixture())
+    {
+        // Only the fixture's own files, never the network.
+        juce::Image picture;
+        if (const auto file = fixturePictures.find(url); file != fixturePictures.end())
+        {
+            juce::MemoryBlock bytes;
+            if (file->second.existsAsFile() && file->second.loadFileAsData(bytes))
+                picture = scaleToFit(decodePicture(bytes), size);
+        }
+        storePicture(key, picture);
+        callback(picture);
+        return;
+    }
     auto& waiting = pendingPictures[key];
     waiting.push_back(std::move(callback));
     if (waiting.size() != 1 || workers == nullptr)

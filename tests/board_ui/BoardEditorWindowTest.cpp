@@ -82,7 +82,7 @@ TEST(BoardEditorWindow, ChildrenStandBackToFront)
     juce::StringArray order;
     for (auto* child : rig.editor->getChildren())
         order.add(dynamic_cast<juce::ResizableCornerComponent*>(child) != nullptr ? "corner grip" : child->getName());
-    const juce::StringArray expected { "ravolt", "dorne", "lumiska", "tolva", "nisk", "fremola", "quen", "selm", "jack", "coach", "UPDATE AVAILABLE", "focus", "house", "notices", "tuner", "acknowledgements", "micNotice", "master", "corner grip" };
+    const juce::StringArray expected { "ravolt", "dorne", "lumiska", "tolva", "nisk", "fremola", "quen", "selm", "amp", "jack", "coach", "UPDATE AVAILABLE", "focus", "house", "notices", "tuner", "acknowledgements", "micNotice", "master", "corner grip" };
     EXPECT_EQ(order, expected) << order.joinIntoString(", ");
 }
 
