@@ -10,8 +10,12 @@
 #include "galdris/library/UserPresetStore.h"
 #include "galdris/models/LoadResult.h"
 #include "galdris/models/ModelLoader.h"
+#include "galdris/t3k/Downloads.h"
+#include "galdris/t3k/FixtureTransport.h"
 #include "galdris/t3k/Pictures.h"
+#include "galdris/t3k/Session.h"
 #include "neural/WavFile.h"
+#include "platform/UserProtection.h"
 #include "platform/Utf8Text.h"
 #include "t3k/CallbackResult.h"
 #include "t3k/LoopbackServer.h"
@@ -717,6 +721,173 @@ FuzzReader pictures()
     return reader;
 }
 
+// ---- Session downloads and the offline fixture ----
+
+// Text as the program holds it after a JSON parse: well-formed, with '?' for each byte that
+// is not part of a well-formed character.
+juce::String wellFormedText(const std::string& bytes)
+{
+    std::string clean;
+    for (std::size_t i = 0; i < bytes.size();)
+    {
+        std::size_t length = 1;
+        while (length <= 4 && i + length <= bytes.size() && !platform::isWellFormedUtf8(bytes.data() + i, length))
+            ++length;
+        if (length > 4 || i + length > bytes.size())
+        {
+            clean += '?';
+            ++i;
+            continue;
+        }
+        clean.append(bytes, i, length);
+        i += length;
+    }
+    return juce::String::fromUTF8(clean.data(), static_cast<int>(clean.size()));
+}
+
+FuzzReader downloadName()
+{
+    FuzzReader reader;
+    reader.seeds = {"Crunch 5\nhttps://cdn.example/models/5.nam?sig=1", "AIDA \xc3\xa9t\xc3\xa9\nhttps://cdn.example/m/7.aidax",
+                    "  ..Cab/IR\\x  \nhttps://cdn.example/ir.wav", "\n"};
+    reader.read = [](const std::string& input, const fs::path&) {
+        const auto cut = input.find('\n');
+        const auto name = wellFormedText(input.substr(0, cut));
+        const auto url = wellFormedText(cut == std::string::npos ? std::string() : input.substr(cut + 1));
+        const auto file = galdris::t3k::downloadFileName(name, url).toStdString();
+        expect(galdris::isBareFileName(file), "not a bare file name: " + file);
+        expect(file.size() <= static_cast<std::size_t>(galdris::t3k::maxDownloadNameBytes), "a name past its length");
+        expect(platform::isWellFormedUtf8(file.data(), file.size()), "a name that is not UTF-8");
+        const auto dot = file.rfind('.');
+        const auto extension = dot == std::string::npos ? std::string() : file.substr(dot);
+        expect(extension == ".nam" || extension == ".wav" || extension == ".aidax" || extension == ".json",
+               "a name without a model's extension: " + file);
+        return FuzzOutcome {false, {}};
+    };
+    return reader;
+}
+
+FuzzReader storeDownload()
+{
+    FuzzReader reader;
+    reader.seeds = {library_files::captureDocument().dump(), fileText(quorvane_test::fixturePath("aida/keras_dense.json"))};
+    const auto scratch = fs::temp_directory_path() / "download-seeds";
+    reader.seeds.push_back(fileText(library_files::writeCabinet(scratch, "Cab.wav")));
+    fs::remove_all(scratch);
+    reader.read = [](const std::string& input, const fs::path& folder) {
+        const auto library = library_files::libraryAt(folder / "library");
+        const auto staging = galdris::t3k::makeStagingFolder(folder);
+        expect(!staging.empty(), "no staging folder");
+        galdris::t3k::DownloadResult download;
+        download.ok = true;
+        download.status = 200;
+        download.bytes = juce::MemoryBlock(input.data(), input.size());
+        const auto name = input.rfind("RIFF", 0) == 0 ? "Cab.wav" : input.find("\"layers\"") != std::string::npos ? "Model.json" : "Crunch.nam";
+        const auto imported = galdris::t3k::storeDownload(library, download, name, "Downloads", staging);
+        if (!imported.ok)
+            expect(!imported.error.empty(), "a refused download without its sentence");
+        FuzzOutcome outcome {!imported.ok, {}};
+        // The staging copy is gone either way; the library holds the import, its sidecar, index and lock.
+        for (const auto& file : filesIn(folder))
+            if (file.parent_path() == library.folder())
+                outcome.kept.push_back(file);
+        if (imported.ok)
+            expect(fs::exists(library.folder() / imported.name), "an import that is not in the library");
+        return outcome;
+    };
+    return reader;
+}
+
+// The fixture folder's replies and the pictures its records name.
+FuzzReader fixtureTransport()
+{
+    FuzzReader reader;
+    const auto recorded = fs::path(QUORVANE_SOURCE_DIR) / "tests" / "fixtures" / "t3k";
+    for (const char* name : {"tone_101.json", "models_101.json", "favorited.json", "search_aidax.json"})
+        reader.seeds.push_back(fileText(recorded / name));
+    reader.read = [](const std::string& input, const fs::path& root) {
+        const auto fixture = root / "fixture";
+        fs::create_directories(fixture / "img");
+        for (const char* name : {"tone_101.json", "models_101.json", "trending.json", "user.json"})
+            writeBytes(fixture / name, input);
+        writeBytes(fixture / "img" / "101.jpg", "x");
+        galdris::t3k::FixtureTransport transport(juceFile(fixture));
+        int answered = 0;
+        for (const char* address : {"https://x/api/v1/tones/101", "https://x/api/v1/models?tone_id=101&page=1",
+                                    "https://x/api/v1/tones/trending?page=1", "https://x/api/v1/user"})
+        {
+            t3k::ui::HttpRequest request;
+            request.url = juce::URL(address);
+            transport.send(request, [&answered](t3k::ui::HttpResponse response) {
+                answered += 1;
+                (void) tovrel::parseJson(response.body);
+            });
+        }
+        expect(answered == 4, "a fixture request went unanswered");
+        const auto pictures = galdris::t3k::indexFixturePictures(juceFile(fixture));
+        for (const auto& [address, file] : pictures)
+            expect(file.isAChildOf(juceFile(fixture / "img")), "a picture outside the fixture: " + file.getFullPathName().toStdString());
+        return FuzzOutcome {pictures.empty(), filesIn(root)};
+    };
+    return reader;
+}
+
+// The session's catalogue requests over the fixture transport: tone lists, one tone, and the
+// pages of a tone's models.
+FuzzReader sessionCatalogue()
+{
+    FuzzReader reader;
+    const auto recorded = fs::path(QUORVANE_SOURCE_DIR) / "tests" / "fixtures" / "t3k";
+    for (const char* name : {"models_101.json", "tone_101.json", "favorited.json"})
+        reader.seeds.push_back(fileText(recorded / name));
+    auto session = std::make_shared<std::shared_ptr<galdris::t3k::Session>>();
+    // The per-user key the fixture's tokens are sealed with is made now, not inside a read.
+    (void) platform::protectForUser("key");
+    reader.read = [session](const std::string& input, const fs::path& root) {
+        const auto fixture = root / "fixture";
+        fs::create_directories(fixture);
+        for (const char* name : {"tone_101.json", "models_101.json", "trending.json", "user.json"})
+            writeBytes(fixture / name, input);
+        if (*session == nullptr)
+        {
+            // Opened once, on the first input: the fixture mode keeps its store in memory.
+            setenv("TOVREL_GALDRIS_T3K_FIXTURE", fixture.c_str(), 1);
+            *session = galdris::t3k::Session::shared();
+            (*session)->open(juceFile(root / "settings"));
+            expect((*session)->isFixture(), "the session did not open its fixture");
+        }
+        auto& s = **session;
+        int replies = 0;
+        bool listed = false, modelsOk = false;
+        std::size_t models = 0;
+        s.listTones("/api/v1/tones/trending?page=1", [&](bool ok, const juce::var& value, const juce::String&) {
+            ++replies;
+            listed = ok && value.isObject();
+            if (const auto* data = value.getProperty("data", {}).getArray())
+                for (const auto& element : *data)
+                    (void) t3k::ui::readTone(element);
+        });
+        s.getTone(101, [&](bool, const juce::var& value, const juce::String&) {
+            ++replies;
+            (void) t3k::ui::readTone(value);
+        });
+        s.modelsPage(101, false, 1, nullptr, [&](bool ok, const std::vector<t3k::ui::Model>& found, const juce::String&) {
+            ++replies;
+            modelsOk = ok;
+            models = found.size();
+        });
+        expect(quorvane_test::pumpUntil([&] { return replies == 3; }, 5000), "a catalogue request went unanswered");
+        expect(models <= static_cast<std::size_t>(galdris::t3k::Session::maxModelPages) * 100000, "models without bound");
+        std::vector<fs::path> kept;
+        for (const auto& file : filesIn(root))
+            if (file.parent_path() == fixture)
+                kept.push_back(file);
+        (void) modelsOk;
+        return FuzzOutcome {!listed, kept};
+    };
+    return reader;
+}
+
 const std::vector<FuzzRow>& rows()
 {
     static const std::vector<FuzzRow> table = {
@@ -738,6 +909,10 @@ const std::vector<FuzzRow>& rows()
         {"catalogue_reply", catalogueReply},
         {"loopback_redirect", loopbackRedirect},
         {"pictures", pictures},
+        {"download_name", downloadName},
+        {"store_download", storeDownload},
+        {"fixture_transport", fixtureTransport},
+        {"session_catalogue", sessionCatalogue},
     };
     return table;
 }
