@@ -205,6 +205,7 @@ int childMain(const FuzzRow& row, int iterations, unsigned seed, const ChildRun&
         fs::remove_all(folder, ignored);
         fs::create_directories(folder, ignored);
         writeWhole(current, input);
+        writeWhole(run.out / (run.row + ".iteration"), std::to_string(i));
 
         const auto budget = 8 * static_cast<std::int64_t>(input.size()) + (std::int64_t{64} << 20);
 #if defined(__SANITIZE_ADDRESS__)
@@ -465,6 +466,8 @@ void runFuzzRow(const FuzzRow& row, int iterations, unsigned seed)
     const auto current = out / (row.name + ".current");
     const auto verdict = readWhole(sandbox / "verdict");
     const auto stats = readWhole(sandbox / "stats");
+    const auto progress = readWhole(out / (row.name + ".iteration"));
+    fs::remove(out / (row.name + ".iteration"), error);
     const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0 && !stats.empty();
     if (!clean && fs::exists(current))
         fs::rename(current, failure, error);
@@ -487,6 +490,8 @@ void runFuzzRow(const FuzzRow& row, int iterations, unsigned seed)
         how = WTERMSIG(status) == SIGALRM ? "hung past its time limit" : "crashed with signal " + std::to_string(WTERMSIG(status));
     else
         how = "ended with status " + std::to_string(WEXITSTATUS(status));
+    if (verdict.empty() && !progress.empty())
+        how += " at iteration " + progress;
     ADD_FAILURE() << "fuzz row " << row.name << ": the child " << how << " (a sanitizer report, if any, is above)\n"
                   << verdict << "\nthe failing input: " << failure.string()
                   << "\nreplay it: QUORVANE_FUZZ_REPLAY=" << failure.string() << " " << exe << " " << filter;
