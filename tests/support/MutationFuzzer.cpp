@@ -42,6 +42,7 @@ constexpr int kSlowdown = 1;
 #endif
 
 constexpr const char* kChildVariable = "QUORVANE_FUZZ_CHILD";
+constexpr const char* kChildRowVariable = "QUORVANE_FUZZ_CHILD_ROW";
 
 #if defined(__SANITIZE_ADDRESS__)
 std::atomic<std::int64_t> liveBytes {0};
@@ -414,6 +415,12 @@ void MutationFuzzer::mutateOnce(std::string& text, const FuzzReader& reader)
     }
 }
 
+bool isFuzzChild()
+{
+    const char* child = std::getenv(kChildVariable);
+    return child != nullptr && *child != 0;
+}
+
 int fuzzIterations(int defaultCount)
 {
     const char* value = std::getenv("QUORVANE_FUZZ_ITERATIONS");
@@ -425,6 +432,9 @@ void runFuzzRow(const FuzzRow& row, int iterations, unsigned seed)
     const auto out = outputFolder();
     if (const char* child = std::getenv(kChildVariable); child != nullptr && *child != 0)
     {
+        // A test may run several rows: the child runs the one it was started for.
+        if (const char* wanted = std::getenv(kChildRowVariable); wanted == nullptr || row.name != wanted)
+            return;
         std::fflush(nullptr);
         _exit(childMain(row, iterations, seed, {child, out, row.name}));
     }
@@ -450,6 +460,7 @@ void runFuzzRow(const FuzzRow& row, int iterations, unsigned seed)
         // A fresh process of this binary: its temporary HOME, its temp folder and its working
         // folder all inside the sandbox, so that every file it writes can be seen.
         setenv(kChildVariable, sandbox.c_str(), 1);
+        setenv(kChildRowVariable, row.name.c_str(), 1);
         setenv("TMPDIR", (sandbox / "tmp").c_str(), 1);
         setenv("MALLOC_ARENA_MAX", "1", 1); // no 64 MiB arena per thread under the data limit
         if (chdir((sandbox / "cwd").c_str()) != 0)

@@ -70,4 +70,8 @@ int fuzzIterations(int defaultCount);
 // or one left in it. The failing input is kept as "<row>-failure.bin" in the fuzz output folder
 // and named in the failure; QUORVANE_FUZZ_REPLAY=<file> runs that one input instead.
 void runFuzzRow(const FuzzRow& row, int iterations, unsigned seed);
+
+// Whether this process is such a child: a test that runs several rows lets each call through
+// (the child runs its own row and ends) and checks nothing else.
+bool isFuzzChild();
 } // namespace quorvane_test
