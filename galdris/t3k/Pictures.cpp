@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -347,7 +348,12 @@ std::optional<std::int64_t> declaredPixels(const void* bytes, size_t size)
     {
         if (size < 24 || std::memcmp(b + 12, "IHDR", 4) != 0)
             return std::nullopt;
-        return (std::int64_t) bigEndian32(b + 16) * (std::int64_t) bigEndian32(b + 20);
+        // Each side is at most 2^31 - 1 in a valid PNG; a larger one declares too many pixels
+        // (the product of two such sides would overflow).
+        const auto width = bigEndian32(b + 16), height = bigEndian32(b + 20);
+        if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+            return std::numeric_limits<std::int64_t>::max();
+        return (std::int64_t) width * (std::int64_t) height;
     }
     if (size >= 2 && b[0] == 0xFF && b[1] == 0xD8)
         return jpegPixels(b, size);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 using session_test::fileBytes;
@@ -104,6 +106,8 @@ TEST(DecodePicture, HeadersDeclaringTooManyPixelsAreRefused)
         std::optional<std::int64_t> pixels;
     } cases[] = {
         { "PNG", pngHeader(20000, 20000), std::int64_t(400'000'000) },
+        // Found by the reader fuzzer: sides past 2^31 overflowed the product.
+        { "PNG with sides past 2^31", pngHeader(0xF5000000u, 0xFFFF0000u), std::numeric_limits<std::int64_t>::max() },
         { "GIF", gif(65535, 1000), std::int64_t(65'535'000) },
         { "JPEG", jpeg(8000, 6000), std::int64_t(48'000'000) },
         { "short PNG", pngHeader(1, 1).substr(0, 20), std::nullopt },
