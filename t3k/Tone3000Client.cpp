@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace t3k::ui
 {
@@ -96,7 +97,11 @@ void Tone3000Client::saveTokens(const Tokens& tokens)
 
 void Tone3000Client::clearTokens() { store.remove(tokensKey); }
 
-bool Tone3000Client::isExpiring(const Tokens& tokens) const { return clock() > tokens.expiresAt - expiryMarginMs; }
+bool Tone3000Client::isExpiring(const Tokens& tokens) const
+{
+    // A stored expiry near the smallest value has long passed; the subtraction would overflow.
+    return tokens.expiresAt < std::numeric_limits<juce::int64>::min() + expiryMarginMs || clock() > tokens.expiresAt - expiryMarginMs;
+}
 
 void Tone3000Client::withAccessToken(TokenCallback callback)
 {

@@ -4,6 +4,7 @@
 #include "galdris/models/LoadFile.h"
 #include "platform/FileStatus.h"
 #include "platform/ReplaceFile.h"
+#include "platform/XmlText.h"
 
 #include <fstream>
 #include <system_error>
@@ -68,47 +69,6 @@ bool setAsideBroken(const fs::path& presetsFile)
 // the parser recurses once per level, and each level written back indents every line below it,
 // so a few thousand levels would make a file of many megabytes that no load reads again.
 constexpr int maxPresetDepth = 64;
-
-bool nestsWithinLimit(const juce::String& text)
-{
-    int depth = 0;
-    juce::juce_wchar quote = 0, previous = 0;
-    bool inTag = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (quote != 0)
-        {
-            if (c == quote)
-                quote = 0;
-        }
-        else if (inTag)
-        {
-            if (c == '"' || c == '\'')
-                quote = c;
-            else if (c == '>')
-            {
-                inTag = false;
-                if (previous == '/') // an empty element closes itself
-                    --depth;
-            }
-        }
-        else if (c == '<')
-        {
-            const auto next = *p;
-            if (next == '/')
-                --depth;
-            else if (next != '!' && next != '?')
-            {
-                inTag = true;
-                if (++depth > maxPresetDepth)
-                    return false;
-            }
-        }
-        previous = c;
-    }
-    return true;
-}
 } // namespace
 
 void UserPresetStore::load()
@@ -141,8 +101,10 @@ void UserPresetStore::load()
 
     // Parsed from a string, the document has no input source, so no external entity it names is
     // ever opened; our writer never writes a document type, so one marks a foreign file.
+    if (! platform::isReadableXml(reinterpret_cast<const char*>(contents.bytes.data()), contents.bytes.size(), maxPresetDepth))
+        return;
     const auto text = juce::String::createStringFromData(contents.bytes.data(), static_cast<int>(contents.bytes.size()));
-    if (text.contains("<!DOCTYPE") || ! nestsWithinLimit(text))
+    if (text.contains("<!DOCTYPE"))
         return;
     juce::XmlDocument document(text);
     const auto root = document.getDocumentElement();

@@ -548,12 +548,15 @@ FuzzReader sessionSettings()
     reader.seeds = {fileText(scratch / "session.settings")};
     fs::remove_all(scratch);
     reader.read = [](const std::string& input, const fs::path& folder) {
+        // Made before the file exists, so that the store's own re-read is what reads it.
         const auto path = folder / "session.settings";
-        writeBytes(path, input);
         juce::PropertiesFile::Options options;
+        options.millisecondsBeforeSaving = -1;
         juce::PropertiesFile file(juceFile(path), options);
+        writeBytes(path, input);
         juce::InterProcessLock lock("quorvane-fuzz-settings");
         t3k::ui::SettingsStore store(&file, &lock);
+        store.refresh();
         ScriptedTransport transport;
         t3k::ui::Tone3000Client client(transport, store, "http://127.0.0.1:9", "tq_fuzz");
         const auto tokens = client.loadTokens();
