@@ -637,11 +637,8 @@ FuzzReader loopbackRedirect()
                     "GET /?error=access_denied&error_description=No%20thanks&state=st4te HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
                     "GET /favicon.ico HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"};
     reader.read = [rig](const std::string& input, const fs::path&) {
-        if (!rig->server.isThreadRunning())
-        {
-            rig->server.stop();
+        if (rig->server.getPort() == 0)
             expect(rig->server.start(), "the listener did not start");
-        }
         rig->query.reset();
         juce::StreamingSocket socket;
         expect(socket.connect("127.0.0.1", rig->server.getPort(), 2000), "no connection to the listener");
@@ -669,6 +666,13 @@ FuzzReader loopbackRedirect()
             expect(quorvane_test::pumpUntil([&] { return rig->query.has_value(); }), "a redirect's query never arrived");
         else if (cut)
             quorvane_test::pumpUntil([&] { return rig->query.has_value(); }, 200);
+        // It stops listening after a redirect: started again at once, so that the next input
+        // never meets a listener on its way out.
+        if (rig->query.has_value() || !rig->server.isThreadRunning())
+        {
+            rig->server.stop();
+            expect(rig->server.start(), "the listener did not start again");
+        }
         // Without a query from the listener, the input's own text as a query; the listener
         // only ever hands over well-formed text.
         const bool wellFormed = platform::isWellFormedUtf8(input.data(), input.size());
