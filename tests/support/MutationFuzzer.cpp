@@ -246,8 +246,8 @@ int childMain(const FuzzRow& row, int iterations, unsigned seed, const ChildRun&
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 #if defined(__SANITIZE_ADDRESS__)
         if (escaped.empty() && peakBytes.load() - base > budget)
-            escaped = "the reader's heap grew by " + std::to_string(peakBytes.load() - base) + " bytes, past its budget of "
-                      + std::to_string(budget);
+            escaped = "the reader outgrew its data budget of " + std::to_string(budget) + " bytes: its heap grew by "
+                      + std::to_string(peakBytes.load() - base);
 #elif !defined(__SANITIZE_THREAD__)
         setrlimit(RLIMIT_DATA, &unlimited);
 #endif
