@@ -70,6 +70,8 @@ std::size_t pastSpace(const char* text, std::size_t size, std::size_t i)
 
 bool isReadableXml(const char* text, std::size_t size, int maxDepth)
 {
+    if (size == 0)
+        return true;
     if (!isWellFormedUtf8(text, size) || !entitiesAreShort(text, size))
         return false;
     int depth = 0;

@@ -17,6 +17,7 @@
 #include "neural/WavFile.h"
 #include "platform/UserProtection.h"
 #include "platform/Utf8Text.h"
+#include "platform/XmlText.h"
 #include "t3k/CallbackResult.h"
 #include "t3k/LoopbackServer.h"
 #include "t3k/Model.h"
@@ -129,7 +130,9 @@ FuzzReader pluginStateReader(std::function<void(Processor&)> vary)
         const auto before = bytesOf(stateOf(*processor));
         processor->setStateInformation(input.data(), static_cast<int>(input.size()));
         const auto after = bytesOf(stateOf(*processor));
-        const bool parses = juce::AudioProcessor::getXmlFromBinary(input.data(), static_cast<int>(input.size())) != nullptr;
+        // Whether the state was XML at all; JUCE's parser is only asked about text it survives.
+        const bool parses = platform::isReadableXmlState(input.data(), static_cast<int>(input.size()), 32)
+                            && juce::AudioProcessor::getXmlFromBinary(input.data(), static_cast<int>(input.size())) != nullptr;
         if (!parses)
             expect(after == before, "a state that is not XML changed the processor");
         // Whatever it took, the processor still plays a block of finite samples.

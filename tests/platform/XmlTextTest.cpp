@@ -41,6 +41,8 @@ TEST(XmlText, DepthIsCountedAsJucesParserReadsIt)
     };
     for (const auto& c : cases)
         EXPECT_EQ(platform::isReadableXml(c.text.data(), c.text.size(), 64), c.readable) << c.what;
+    // Found by the reader fuzzer: an empty settings file is read with no bytes at all.
+    EXPECT_TRUE(platform::isReadableXml(nullptr, 0, 64));
 }
 
 TEST(XmlText, AStateIsReadInItsBinaryFrame)
