@@ -5,6 +5,7 @@
 #include "board_ui/BoardEditor.h"
 #include "platform/AppData.h"
 #include "platform/PluginHost.h"
+#include "platform/XmlText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,21 @@ juce::String controlName(const char* label)
 {
     const juce::String text(label);
     return text.substring(0, 1) + text.substring(1).toLowerCase();
+}
+
+// The board's state nests three levels; a deeper one is not a board.
+constexpr int maxStateDepth = 32;
+
+// JUCE's base-64 form starts with the byte count, which its decoder allocates before reading
+// anything: a count the text after the dot cannot hold (or a negative one) is refused.
+bool holdsItsByteCount(const juce::String& encoded)
+{
+    const auto dot = encoded.indexOfChar('.');
+    if (dot <= 0 || dot > 10 || ! encoded.substring(0, dot).containsOnly("0123456789"))
+        return false;
+    const auto count = encoded.substring(0, dot).getLargeIntValue();
+    const auto digits = static_cast<juce::int64>(encoded.length() - dot - 1);
+    return count <= digits * 6 / 8 + 1;
 }
 } // namespace
 
@@ -473,6 +489,9 @@ void BoardProcessor::getStateInformation(juce::MemoryBlock& destination)
 
 void BoardProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    // A host project is outside input: JUCE's parser must not see text it cannot survive.
+    if (! platform::isReadableXmlState(data, sizeInBytes, maxStateDepth))
+        return;
     auto xml = getXmlFromBinary(data, sizeInBytes);
     if (xml == nullptr || ! xml->hasTagName(parameters.state.getType()))
         return;
@@ -481,7 +500,8 @@ void BoardProcessor::setStateInformation(const void* data, int sizeInBytes)
     bool ampStateDecoded = false;
     if (auto* galdris = xml->getChildByName("GALDRIS"))
     {
-        ampStateDecoded = ampState.fromBase64Encoding(galdris->getStringAttribute("state"));
+        const auto encoded = galdris->getStringAttribute("state");
+        ampStateDecoded = holdsItsByteCount(encoded) && ampState.fromBase64Encoding(encoded);
         xml->removeChildElement(galdris, true);
     }
 

@@ -4,6 +4,7 @@
 
 #include "galdris/models/LoadResult.h"
 #include "galdris/SlotNotice.h"
+#include "platform/XmlText.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -108,6 +109,10 @@ void GaldrisProcessor::getStateInformation(juce::MemoryBlock& destination)
 void GaldrisProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
+        return;
+    // A host project is outside input: JUCE's parser must not see text it cannot survive. The
+    // pedal's state nests a few levels.
+    if (! platform::isReadableXmlState(data, sizeInBytes, 32))
         return;
     if (auto xml = getXmlFromBinary(data, sizeInBytes))
         applyState(juce::ValueTree::fromXml(*xml));

@@ -162,9 +162,11 @@ Face::Face(galdris::GaldrisProcessor& p, Skin skin)
     presetPanel.onClose = [this] { repaintFace(); };
     addChildComponent(presetPanel);
 
-    // 18 to 21: the start-up hooks and the stored ripple setting come with the face settings.
+    // 18 to 21.
+    runStartHooks();
     syncPlates();
-    rippleStill = false;
+    runSecondCardHook();
+    readRippleSetting();
 
     // 22, 23.
     startTimer(timerPeriodMs);

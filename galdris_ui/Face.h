@@ -127,6 +127,11 @@ public:
     int cacheRenderCount() const { return cacheRenders; }
     bool hasCachedFace() const { return cachedFace.isValid(); }
     void setRippleStillForTesting(bool still) { rippleStill = still; }
+    bool isRippleStill() const { return rippleStill; }
+    // How many times the snapshot asked the program to quit (also without an application).
+    int quitRequestsForTesting() const { return quitRequests; }
+    // The preset menu goes to this function instead of opening: a popup is a window of its own.
+    void setPresetMenuSeamForTesting(std::function<void(PresetMenu&)> seam) { presetMenuSeam = std::move(seam); }
 
     static constexpr int timerPeriodMs = 33;
 
@@ -137,6 +142,16 @@ private:
     void repaintFace();
     void repaintArea(juce::Rectangle<int> area);
     juce::Rectangle<int> badgeRepaintArea() const;
+
+    // The test and screenshot hooks: construction steps (files, parameters, presets, the tray),
+    // the second card, the stored ripple setting; the timer's preset hooks, and its switches,
+    // cabinet-off and snapshot. Whether the snapshot file was written.
+    void runStartHooks();
+    void runSecondCardHook();
+    void readRippleSetting();
+    void runPresetHooks();
+    void runTimerHooks();
+    bool writeSnapshot(const juce::File& file);
 
     std::function<void()> powerCallback(const juce::String& parameterId);
     std::function<void(int)> stepCallback(galdris::Slot slot);
@@ -193,6 +208,8 @@ private:
 
     std::vector<juce::Rectangle<int>> tickRepaints;
     int cacheRenders = 0;
+    int quitRequests = 0;
+    std::function<void(PresetMenu&)> presetMenuSeam;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Face)
 };

@@ -110,6 +110,8 @@ Face::PresetMenu Face::buildPresetMenu()
 void Face::showPresetMenu()
 {
     auto built = buildPresetMenu();
+    if (presetMenuSeam)
+        return presetMenuSeam(built);
     built.menu.showMenuAsync(built.options, std::move(built.chosen));
 }
 

@@ -58,12 +58,14 @@ void Face::timerCallback()
         syncPresetBox();
     }
 
-    // The start-up preset hooks, the forced switches and the snapshot come with the face settings.
+    runPresetHooks();
 
     if (changed || latencyChanged)
         repaintFace();
     else if (young)
         repaintArea(badgeRepaintArea());
+
+    runTimerHooks();
 }
 
 bool Face::tickRipples()
@@ -149,7 +151,4 @@ void Face::mouseMove(const juce::MouseEvent& event)
 {
     setMouseCursor(overBadge(event.position) ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 }
-
-// The badge click that stills the ripples comes with the face settings.
-void Face::mouseDown(const juce::MouseEvent&) {}
 } // namespace galdris_ui

@@ -1,5 +1,7 @@
 #include "t3k/LoopbackServer.h"
 
+#include "platform/Utf8Text.h"
+
 #include <sys/socket.h>
 
 namespace t3k::ui
@@ -101,7 +103,11 @@ void LoopbackServer::serve(juce::StreamingSocket& connection)
             break;
     }
 
-    const auto request = head.isEmpty() ? juce::String() : juce::String::fromUTF8((const char*) head.getData(), (int) head.getSize());
+    // A browser's request line is ASCII (the query is percent-encoded); bytes that are not even
+    // UTF-8 are not a redirect, and JUCE's string copies overrun on them.
+    const bool readable = platform::isWellFormedUtf8((const char*) head.getData(), head.getSize());
+    const auto request = head.isEmpty() || ! readable ? juce::String()
+                                                      : juce::String::fromUTF8((const char*) head.getData(), (int) head.getSize());
     const auto line = request.upToFirstOccurrenceOf("\r\n", false, false);
     const auto afterMethod = line.containsChar(' ') ? line.fromFirstOccurrenceOf(" ", false, false) : juce::String();
     const auto target = afterMethod.upToFirstOccurrenceOf(" ", false, false);

@@ -1,5 +1,7 @@
 #include "t3k/SettingsStore.h"
 
+#include "platform/XmlText.h"
+
 namespace t3k::ui
 {
 // One hold of the lock for a re-read and its write. The step goes on without the lock when it
@@ -22,6 +24,16 @@ private:
 
 SettingsStore::SettingsStore(juce::PropertiesFile* f, juce::InterProcessLock* l) : file(f), lock(f != nullptr ? l : nullptr) {}
 
+bool SettingsStore::isReadableFile(const juce::File& path)
+{
+    if (path.getSize() > maxFileBytes)
+        return false;
+    juce::MemoryBlock bytes;
+    if (! path.loadFileAsData(bytes))
+        return false;
+    return platform::isReadableXml(static_cast<const char*>(bytes.getData()), bytes.getSize(), 16);
+}
+
 SettingsStore::~SettingsStore()
 {
     if (file != nullptr)
@@ -40,6 +52,9 @@ void SettingsStore::reread()
 {
     const auto path = file->getFile();
     if (path.getFullPathName().isEmpty() || ! path.existsAsFile())
+        return;
+    // A damaged file leaves the values as they were, like one that fails to load.
+    if (! isReadableFile(path))
         return;
     auto& values = file->getAllProperties();
     const auto previous = values;

@@ -29,6 +29,11 @@ public:
 
     static constexpr int lockWaitMs = 500;
 
+    // Whether the property file may be parsed: at most maxFileBytes of well-formed UTF-8 whose
+    // XML nests at most a few levels (JUCE's parser recurses once per level and trusts its text).
+    static bool isReadableFile(const juce::File& file);
+    static constexpr juce::int64 maxFileBytes = 1 << 20;
+
 private:
     class Hold;
     void reread();

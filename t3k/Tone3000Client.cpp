@@ -1,11 +1,14 @@
 #include "t3k/Tone3000Client.h"
 
 #include "platform/UserProtection.h"
+#include "platform/Utf8Text.h"
 #include "t3k/PercentEncoding.h"
 #include "t3k/VarReader.h"
 #include "tovrel/ParseJson.h"
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace t3k::ui
 {
@@ -60,6 +63,9 @@ std::optional<Tokens> Tone3000Client::loadTokens() const
     auto text = store.get(tokensKey);
     if (text.isEmpty())
         return std::nullopt;
+    // A settings file is outside input, and JUCE's string copies overrun on damaged UTF-8.
+    if (! platform::isWellFormedUtf8(text.toRawUTF8(), std::strlen(text.toRawUTF8())))
+        return std::nullopt;
     // A value written before protection is plain JSON; it is protected at the next save.
     if (! text.trimStart().startsWithChar('{'))
     {
@@ -91,7 +97,11 @@ void Tone3000Client::saveTokens(const Tokens& tokens)
 
 void Tone3000Client::clearTokens() { store.remove(tokensKey); }
 
-bool Tone3000Client::isExpiring(const Tokens& tokens) const { return clock() > tokens.expiresAt - expiryMarginMs; }
+bool Tone3000Client::isExpiring(const Tokens& tokens) const
+{
+    // A stored expiry near the smallest value has long passed; the subtraction would overflow.
+    return tokens.expiresAt < std::numeric_limits<juce::int64>::min() + expiryMarginMs || clock() > tokens.expiresAt - expiryMarginMs;
+}
 
 void Tone3000Client::withAccessToken(TokenCallback callback)
 {

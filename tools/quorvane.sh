@@ -68,11 +68,11 @@ run_main_tests() {
 
 # The suites that guard memory and threads, again under the sanitizers, in trees that keep their
 # asserts and line information: AddressSanitizer with UndefinedBehaviorSanitizer over the runtime,
-# engine, board, board editor, amp-capture, platform, job, TONE3000 transport, TONE3000 session and
-# standalone suites (with the tools they run), and ThreadSanitizer over every test that starts threads
+# engine, board, board editor, amp-capture, platform, job, TONE3000 transport, TONE3000 session,
+# standalone and reader fuzz suites (with the tools they run), and ThreadSanitizer over every test that starts threads
 # (labelled "thread" where it is registered). Both run under a virtual display, as the editor's
 # and the program's tests open windows.
-asan_suites="harness_tests neural_tests engines_tests board_tests board_ui_tests galdris_ui_tests galdris_tests platform_tests tovrel_tests t3k_tests session_tests standalone_tests"
+asan_suites="harness_tests neural_tests engines_tests board_tests board_ui_tests galdris_ui_tests galdris_tests platform_tests tovrel_tests t3k_tests session_tests standalone_tests fuzz_tests"
 
 suites_label() { # "a b c" -> ^(a|b|c)$
     echo "^($(echo "$1" | tr ' ' '|'))\$"

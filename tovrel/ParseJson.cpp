@@ -1,5 +1,9 @@
 #include "tovrel/ParseJson.h"
 
+#include "platform/Utf8Text.h"
+
+#include <cstring>
+
 namespace tovrel
 {
 namespace
@@ -37,7 +41,10 @@ bool nestsWithinLimit(const juce::String& text)
 
 juce::var parseJson(const juce::String& text)
 {
-    if (! nestsWithinLimit(text))
+    // JSON is UTF-8. Bytes that are not (a reply or a file may hold anything) would send the
+    // walks below, ours and JUCE's, past the end of the text.
+    const auto* raw = text.toRawUTF8();
+    if (! platform::isWellFormedUtf8(raw, std::strlen(raw)) || ! nestsWithinLimit(text))
         return {};
     juce::var result;
     if (juce::JSON::parse(text, result).failed())

@@ -4,12 +4,14 @@
 #include "galdris/library/Library.h"
 #include "galdris/library/MoveWithoutReplacing.h"
 #include "platform/ReplaceFile.h"
+#include "platform/Utf8Text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -31,6 +33,11 @@ juce::File fileOf(const fs::path& path) { return juce::File(juce::String::fromUT
 // its kind or its declared size.
 juce::String keptLeaf(const juce::ZipFile::ZipEntry& entry, const PackLimits& limits)
 {
+    // JUCE keeps a name's bytes as they were, and its string operations walk past the end of a
+    // name that is not UTF-8: such an entry is skipped before any of them touches it.
+    const auto* raw = entry.filename.toRawUTF8();
+    if (!platform::isWellFormedUtf8(raw, std::strlen(raw)))
+        return {};
     const auto name = entry.filename.replaceCharacter('\\', '/');
     if (name.isEmpty() || name.endsWithChar('/') || name.startsWith("__MACOSX/") || entry.isSymbolicLink)
         return {};

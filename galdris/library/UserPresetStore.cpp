@@ -4,6 +4,7 @@
 #include "galdris/models/LoadFile.h"
 #include "platform/FileStatus.h"
 #include "platform/ReplaceFile.h"
+#include "platform/XmlText.h"
 
 #include <fstream>
 #include <system_error>
@@ -63,6 +64,11 @@ bool setAsideBroken(const fs::path& presetsFile)
     }
     return false;
 }
+
+// Presets nest a few levels. A deeper document is not ours, and it is refused before parsing:
+// the parser recurses once per level, and each level written back indents every line below it,
+// so a few thousand levels would make a file of many megabytes that no load reads again.
+constexpr int maxPresetDepth = 64;
 } // namespace
 
 void UserPresetStore::load()
@@ -95,6 +101,8 @@ void UserPresetStore::load()
 
     // Parsed from a string, the document has no input source, so no external entity it names is
     // ever opened; our writer never writes a document type, so one marks a foreign file.
+    if (! platform::isReadableXml(reinterpret_cast<const char*>(contents.bytes.data()), contents.bytes.size(), maxPresetDepth))
+        return;
     const auto text = juce::String::createStringFromData(contents.bytes.data(), static_cast<int>(contents.bytes.size()));
     if (text.contains("<!DOCTYPE"))
         return;

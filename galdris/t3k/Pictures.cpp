@@ -4,8 +4,18 @@
 #include "platform/WebRequest.h"
 #include "tovrel/WorkerPool.h"
 
+#include <png.h>
+// libjpeg's header needs size_t and FILE declared first.
+#include <cstdio>
+#include <jpeglib.h>
+
+#include <csetjmp>
+
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
 
 namespace galdris::t3k
 {
@@ -26,6 +36,216 @@ std::uint32_t bigEndian32(const std::uint8_t* p)
 }
 
 int bigEndian16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
+
+// JUCE's GIF decoder trusts the file: an LZW code size past 12 bits, a code beyond the table
+// or a frame of no width writes outside its buffers, and a frame may ask for any size.
+// So a GIF is decoded only when its blocks up to the first frame lie inside the bytes and that
+// frame's codes are ones a sound encoder writes; the walk stops once the frame is full.
+bool isSoundGif(const std::uint8_t* b, size_t size)
+{
+    size_t at = 13;
+    if (size < at)
+        return false;
+    if ((b[10] & 0x80) != 0)
+        at += 3 * (size_t(2) << (b[10] & 7));
+    while (at < size)
+    {
+        const auto block = b[at++];
+        if (block == 0x21) // an extension: its label, then sub-blocks up to an empty one
+        {
+            if (++at > size)
+                return false;
+            for (;;)
+            {
+                if (at >= size)
+                    return false;
+                const auto length = b[at++];
+                if (length == 0)
+                    break;
+                at += length;
+            }
+            continue;
+        }
+        if (block != 0x2C)
+            return false; // the trailer or anything else before the first frame: no picture
+        if (at + 10 > size)
+            return false;
+        const std::int64_t width = b[at + 4] | (b[at + 5] << 8), height = b[at + 6] | (b[at + 7] << 8);
+        const auto flags = b[at + 8];
+        at += 9;
+        if (width <= 0 || height <= 0 || width * height > maxPicturePixels)
+            return false;
+        if ((flags & 0x80) != 0)
+            at += 3 * (size_t(2) << (flags & 7));
+        if (at >= size)
+            return false;
+        const int minimumSize = b[at++];
+        if (minimumSize < 1 || minimumSize > 8)
+            return false;
+
+        // The codes, least significant bit first, across the sub-blocks.
+        std::vector<std::uint8_t> data;
+        for (;;)
+        {
+            if (at >= size)
+                return false;
+            const auto length = b[at++];
+            if (length == 0)
+                break;
+            if (at + length > size)
+                return false;
+            data.insert(data.end(), b + at, b + at + length);
+            at += length;
+        }
+        const int clear = 1 << minimumSize, end = clear + 1;
+        std::vector<std::int64_t> lengths(4096, 1);
+        int codeSize = minimumSize + 1, next = clear + 2, previous = -1;
+        std::int64_t pixels = 0;
+        const std::int64_t wanted = width * height;
+        size_t bit = 0;
+        while (pixels < wanted && bit + (size_t) codeSize <= data.size() * 8)
+        {
+            int code = 0;
+            for (int i = 0; i < codeSize; ++i, ++bit)
+                code |= ((data[bit >> 3] >> (bit & 7)) & 1) << i;
+            if (code == clear)
+            {
+                codeSize = minimumSize + 1;
+                next = clear + 2;
+                previous = -1;
+                continue;
+            }
+            if (code == end)
+                break;
+            if (previous < 0)
+            {
+                if (code > clear)
+                    return false;
+                pixels += 1;
+                previous = code;
+                continue;
+            }
+            if (code > next)
+                return false;
+            if (next < 4096)
+            {
+                lengths[(size_t) next] = (previous < clear ? 1 : lengths[(size_t) previous]) + 1;
+                ++next;
+                if (next >= (1 << codeSize) && codeSize < 12)
+                    ++codeSize;
+            }
+            pixels += code < clear ? 1 : lengths[(size_t) code];
+            previous = code;
+        }
+        return true;
+    }
+    return false;
+}
+
+// JUCE's PNG reader over the system's libpng returns from libpng's error callback, which then
+// jumps into a frame that has gone: any damaged PNG ends the process. libpng's own simplified
+// reader keeps its errors inside and only says whether it worked.
+juce::Image decodePng(const void* bytes, size_t size)
+{
+    png_image png {};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, bytes, size) == 0)
+        return {};
+    png.format = PNG_FORMAT_RGBA;
+    const auto stride = (size_t) PNG_IMAGE_ROW_STRIDE(png);
+    std::vector<std::uint8_t> rgba;
+    try
+    {
+        rgba.resize((size_t) PNG_IMAGE_BUFFER_SIZE(png, stride));
+    }
+    catch (const std::bad_alloc&)
+    {
+        png_image_free(&png);
+        return {};
+    }
+    if (png_image_finish_read(&png, nullptr, rgba.data(), (png_int_32) stride, nullptr) == 0)
+    {
+        png_image_free(&png);
+        return {};
+    }
+    const int width = (int) png.width, height = (int) png.height;
+    juce::Image image(juce::Image::ARGB, width, height, false);
+    juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* row = rgba.data() + (size_t) y * stride;
+        for (int x = 0; x < width; ++x, row += 4)
+            pixels.setPixelColour(x, y, juce::Colour(row[0], row[1], row[2], row[3]));
+    }
+    return image;
+}
+
+// JUCE's JPEG reader lets libjpeg's error handler return, after which libjpeg goes on past the
+// damage and writes over the stack. Here the handler jumps back out, as libjpeg requires.
+struct JpegErrors
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+void jpegQuiet(j_common_ptr) {}
+
+// Only C frames lie between each setjmp and its longjmp, and every C++ object here is made
+// before its setjmp, so none is skipped.
+bool readJpegHeader(jpeg_decompress_struct& info, const void* bytes, size_t size)
+{
+    auto& errors = *reinterpret_cast<JpegErrors*>(info.err);
+    if (setjmp(errors.jump) != 0)
+        return false;
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, static_cast<const unsigned char*>(bytes), (unsigned long) size);
+    if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    info.out_color_space = JCS_RGB;
+    jpeg_calc_output_dimensions(&info);
+    return info.output_components == 3;
+}
+
+bool readJpegLines(jpeg_decompress_struct& info, juce::Image::BitmapData& pixels, std::uint8_t* line)
+{
+    auto& errors = *reinterpret_cast<JpegErrors*>(info.err);
+    if (setjmp(errors.jump) != 0)
+        return false;
+    jpeg_start_decompress(&info);
+    while (info.output_scanline < info.output_height)
+    {
+        const int y = (int) info.output_scanline;
+        JSAMPROW row = line;
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            return false;
+        for (int x = 0; x < (int) info.output_width; ++x)
+            pixels.setPixelColour(x, y, juce::Colour(line[3 * x], line[3 * x + 1], line[3 * x + 2]));
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+juce::Image decodeJpeg(const void* bytes, size_t size)
+{
+    jpeg_decompress_struct info {};
+    JpegErrors errors {};
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = jpegFailed;
+    errors.manager.output_message = jpegQuiet;
+    juce::Image image;
+    if (readJpegHeader(info, bytes, size) && (std::int64_t) info.output_width * info.output_height <= maxPicturePixels
+        && info.output_width > 0 && info.output_height > 0)
+    {
+        image = juce::Image(juce::Image::RGB, (int) info.output_width, (int) info.output_height, false);
+        std::vector<std::uint8_t> line((size_t) info.output_width * 3);
+        juce::Image::BitmapData pixels(image, juce::Image::BitmapData::writeOnly);
+        if (! readJpegLines(info, pixels, line.data()))
+            image = {};
+    }
+    jpeg_destroy_decompress(&info);
+    return image;
+}
 
 std::optional<std::int64_t> jpegPixels(const std::uint8_t* b, size_t n)
 {
@@ -128,7 +348,12 @@ std::optional<std::int64_t> declaredPixels(const void* bytes, size_t size)
     {
         if (size < 24 || std::memcmp(b + 12, "IHDR", 4) != 0)
             return std::nullopt;
-        return (std::int64_t) bigEndian32(b + 16) * (std::int64_t) bigEndian32(b + 20);
+        // Each side is at most 2^31 - 1 in a valid PNG; a larger one declares too many pixels
+        // (the product of two such sides would overflow).
+        const auto width = bigEndian32(b + 16), height = bigEndian32(b + 20);
+        if (width > 0x7FFFFFFFu || height > 0x7FFFFFFFu)
+            return std::numeric_limits<std::int64_t>::max();
+        return (std::int64_t) width * (std::int64_t) height;
     }
     if (size >= 2 && b[0] == 0xFF && b[1] == 0xD8)
         return jpegPixels(b, size);
@@ -148,6 +373,13 @@ juce::Image decodePicture(const juce::MemoryBlock& bytes)
     // The decoders allocate the whole bitmap the header asks for before reading any pixel.
     const auto pixels = declaredPixels(bytes.getData(), bytes.getSize());
     if (! pixels.has_value() || *pixels <= 0 || *pixels > maxPicturePixels)
+        return {};
+    const auto* b = static_cast<const std::uint8_t*>(bytes.getData());
+    if (b[0] == 0x89)
+        return decodePng(b, bytes.getSize());
+    if (b[0] == 0xFF)
+        return decodeJpeg(b, bytes.getSize());
+    if (b[0] == 'G' && ! isSoundGif(b, bytes.getSize()))
         return {};
     return juce::ImageFileFormat::loadFrom(bytes.getData(), bytes.getSize());
 }

@@ -27,8 +27,9 @@ juce::Image trimUniformBorder(const juce::Image& image);
 // too short to say.
 std::optional<std::int64_t> declaredPixels(const void* bytes, size_t size);
 
-// The bytes decoded, or a null image: nothing decodable, or a header that is not PNG, JPEG or GIF
-// or declares more than maxPicturePixels (refused before any decoding).
+// The bytes decoded, or a null image: nothing decodable, a header that is not PNG, JPEG or GIF
+// or declares more than maxPicturePixels, or a GIF whose blocks or first frame's codes are
+// malformed (all refused before any decoding).
 juce::Image decodePicture(const juce::MemoryBlock& bytes);
 
 // The body of a plain GET of the address; empty for an address that isAllowedWebAddress refuses

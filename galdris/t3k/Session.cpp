@@ -175,6 +175,9 @@ void Session::openService(const juce::File& folder)
     options.ignoreCaseOfKeyNames = false;
     options.processLock = lock.get();
     const auto file = folder.getChildFile(settingsFileName);
+    // A file JUCE's parser cannot be given safely is set aside, and the session starts signed out.
+    if (file.existsAsFile() && ! ::t3k::ui::SettingsStore::isReadableFile(file))
+        (void) file.moveFileTo(file.getSiblingFile(file.getFileName() + ".broken-" + juce::String(juce::Time::currentTimeMillis() / 1000)));
     settingsFile = std::make_unique<juce::PropertiesFile>(file, options);
     if (file.existsAsFile())
         platform::restrictToOwner(file);

@@ -217,6 +217,39 @@ TEST(BoardStateDamage, DamagedStatesNeverCorruptTheBoard)
         { "empty base-64",
           [&] { return edited([](juce::XmlElement& xml) { xml.getChildByName("GALDRIS")->setAttribute("state", ""); }); },
           true, false },
+        // Found by the reader fuzzer: JUCE's decoder allocates the byte count before the dot as
+        // given, so a negative one asked for 2^64 bytes and a large one for gigabytes.
+        { "a negative byte count",
+          [&] { return edited([](juce::XmlElement& xml) { xml.getChildByName("GALDRIS")->setAttribute("state", "-1.AAAA"); }); },
+          true, false },
+        { "a byte count past its text",
+          [&] { return edited([](juce::XmlElement& xml) { xml.getChildByName("GALDRIS")->setAttribute("state", "2000000000.AAAA"); }); },
+          true, false },
+        // Also found by it: text that is not UTF-8 overran JUCE's parser, and deep nesting its stack.
+        { "not UTF-8",
+          [&] {
+              auto bytes = wrap(*goodXml);
+              const std::string text(static_cast<const char*>(bytes.getData()) + 8, bytes.getSize() - 8);
+              const auto at = text.find("value=\"") + 7;
+              static_cast<char*>(bytes.getData())[8 + at] = static_cast<char>(0xC0);
+              return bytes;
+          },
+          false, false },
+        { "nested 100000 levels",
+          [&] {
+              auto text = xmlOf(good)->toString(juce::XmlElement::TextFormat().withoutHeader().singleLine()).toStdString();
+              std::string deep;
+              for (int i = 0; i < 100000; ++i)
+                  deep += "<a>";
+              text.insert(text.find('>') + 1, deep);
+              juce::MemoryBlock bytes;
+              const std::uint32_t magic = 0x21324356, length = static_cast<std::uint32_t>(text.size() + 1);
+              bytes.append(&magic, 4);
+              bytes.append(&length, 4);
+              bytes.append(text.c_str(), text.size() + 1);
+              return bytes;
+          },
+          false, false },
         { "no GALDRIS",
           [&] { return edited([](juce::XmlElement& xml) { xml.removeChildElement(xml.getChildByName("GALDRIS"), true); }); },
           true, false },

@@ -317,6 +317,15 @@ TEST(GaldrisStateDamage, DamagedBlocksChangeNothingAndUnreadableValuesKeepTheirP
         { "truncated", [&] { return juce::MemoryBlock(good.getData(), good.getSize() / 2); }, false },
         { "a header only", [&] { return juce::MemoryBlock(good.getData(), 8); }, false },
         { "a foreign root", [&] { return edited([](juce::XmlElement& xml) { xml.setTagName("OTHER"); }); }, false },
+        // Found by the reader fuzzer: an attribute that is not UTF-8 overran JUCE's parser.
+        { "not UTF-8",
+          [&] {
+              auto block = edited(setInput("0.5"));
+              const std::string text(static_cast<const char*>(block.getData()), block.getSize());
+              static_cast<char*>(block.getData())[text.find("\"0.5\"") + 1] = static_cast<char>(0xE2);
+              return block;
+          },
+          false },
         { "nan", [&] { return edited(setInput("nan")); }, true },
         { "inf", [&] { return edited(setInput("inf")); }, true },
         { "-inf", [&] { return edited(setInput("-inf")); }, true },

@@ -1,3 +1,5 @@
+#include "tests/galdris_ui/FaceUiSupport.h"
+
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
@@ -135,5 +137,73 @@ TEST(FaceShot, SheetsAreWrittenAtScaleTwo)
     ASSERT_TRUE(wrong.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--sheet", "nothing", out.getFullPathName() }));
     ASSERT_TRUE(wrong.waitForProcessToFinish(60000));
     EXPECT_EQ(wrong.getExitCode(), 2u);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kHostMs = 30000;
+#else
+constexpr int kHostMs = 5000;
+#endif
+
+// The host shows the face with its own variables acting: the snapshot folder gives one picture
+// at twice the window's size and the program quits by itself, also when it cannot write.
+TEST(FaceShot, TheHostWritesTheFacesSnapshotAndQuits)
+{
+    using galdris_ui_test::ScopedVariable;
+    const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+    const auto run = [](const juce::File& folder, juce::StringArray options, const char* switches)
+    {
+        const ScopedVariable dir("TOVREL_SNAPSHOT_DIR", folder.getFullPathName().toRawUTF8());
+        const ScopedVariable forced("TOVREL_GALDRIS_SWITCHES", switches);
+        options.insert(0, "--host");
+        options.insert(0, QUORVANE_BIN_DIR "/quorvane-faceshot");
+        juce::ChildProcess host;
+        EXPECT_TRUE(host.start(options));
+        const bool finished = host.waitForProcessToFinish(kHostMs);
+        if (! finished)
+            host.kill();
+        EXPECT_TRUE(finished) << "the host quits by itself";
+        return finished ? static_cast<int>(host.getExitCode()) : -1;
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::StringArray options;
+        const char* switches;
+        int width, height;
+        bool lampLit;
+    } cases[] = {
+        { "the default window", {}, nullptr, 808, 1600, true },
+        { "bypassed by a forced switch", { "--size", "380x752" }, "engaged=0", 760, 1504, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const auto folder = home.getChildFile("host-" + juce::Uuid().toString());
+        ASSERT_TRUE(folder.createDirectory());
+        EXPECT_EQ(run(folder, c.options, c.switches), 0);
+        const auto image = juce::ImageFileFormat::loadFrom(folder.getChildFile("galdris.png"));
+        ASSERT_TRUE(image.isValid());
+        EXPECT_EQ(image.getWidth(), c.width);
+        EXPECT_EQ(image.getHeight(), c.height);
+        EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 1);
+        // The engage lamp, design point (133, 624), at the picture's scale.
+        const float k = static_cast<float>(c.width) / 380.0f;
+        const auto lamp = image.getPixelAt(juce::roundToInt(133.0f * k), juce::roundToInt(624.0f * k + (c.height - 752.0f * k) / 2.0f));
+        EXPECT_EQ(lamp.getRed() > 150, c.lampLit) << lamp.toDisplayString(false);
+        folder.deleteRecursively();
+    }
+
+    const auto regular = home.getChildFile("host-plain-file");
+    ASSERT_TRUE(regular.replaceWithText("x"));
+    EXPECT_EQ(run(regular.getChildFile("inside"), {}, nullptr), 1) << "it quits, and says the picture is missing";
+    EXPECT_EQ(regular.loadFileAsString(), "x");
+    regular.deleteFile();
+
+    juce::ChildProcess refused;
+    ASSERT_TRUE(refused.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--host", "--open", "second" }));
+    ASSERT_TRUE(refused.waitForProcessToFinish(60000));
+    EXPECT_EQ(refused.getExitCode(), 2u);
 }
 } // namespace

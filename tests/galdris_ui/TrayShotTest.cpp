@@ -43,6 +43,7 @@ TEST(TrayShot, TheDemoLibraryTrayIsWrittenAndReadBack)
         juce::ChildProcess child;
         ASSERT_TRUE(child.start(command));
         const auto output = child.readAllProcessOutput();
+        ASSERT_TRUE(child.waitForProcessToFinish(10000)); // the pipe may close before the exit is seen
         ASSERT_EQ(child.getExitCode(), 0u) << output;
         EXPECT_FALSE(output.contains("quorvane-faceshot:")) << output;
         const auto image = juce::ImageFileFormat::loadFrom(out);

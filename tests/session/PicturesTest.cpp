@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 using session_test::fileBytes;
@@ -104,6 +106,8 @@ TEST(DecodePicture, HeadersDeclaringTooManyPixelsAreRefused)
         std::optional<std::int64_t> pixels;
     } cases[] = {
         { "PNG", pngHeader(20000, 20000), std::int64_t(400'000'000) },
+        // Found by the reader fuzzer: sides past 2^31 overflowed the product.
+        { "PNG with sides past 2^31", pngHeader(0xF5000000u, 0xFFFF0000u), std::numeric_limits<std::int64_t>::max() },
         { "GIF", gif(65535, 1000), std::int64_t(65'535'000) },
         { "JPEG", jpeg(8000, 6000), std::int64_t(48'000'000) },
         { "short PNG", pngHeader(1, 1).substr(0, 20), std::nullopt },
@@ -132,5 +136,42 @@ TEST(DecodePicture, PicturesOfTheThreeFormatsDecode)
     const unsigned char gif[] = { 'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
                                   0x21, 0xF9, 4, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 1, 0, 0x3B };
     EXPECT_EQ(galdris::t3k::decodePicture(juce::MemoryBlock(gif, sizeof(gif))).getWidth(), 1);
+}
+// Found by the reader fuzzer: JUCE's decoders crash on these. Its PNG and JPEG readers let
+// the libraries' error handlers return (a jump into a dead frame, a stack overrun); its GIF
+// reader takes any LZW code size and any code. Each is now a null picture.
+TEST(DecodePicture, DamagedPicturesAreRefusedWithoutCrashing)
+{
+    auto png = fileBytes(filled(24, 16, juce::Colours::red), false);
+    png[40] = (char) (png[40] ^ 0x5A); // inside the image data: its checksum fails
+    auto jpeg = fileBytes(filled(24, 16, juce::Colours::blue), true);
+    jpeg.resize(jpeg.size() / 2);
+    jpeg.insert(jpeg.end(), 5000, '\x8b');
+    auto hugeTable = fileBytes(filled(24, 16, juce::Colours::blue), true);
+    for (size_t i = 20; i + 1 < hugeTable.size() && i < 60; ++i)
+        hugeTable[i] = '\xff';
+    const std::string gifHead("GIF89a\x02\x00\x02\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x02\x00", 25);
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        { "a PNG whose data fails its checksum", png },
+        { "a JPEG cut off and filled with noise", jpeg },
+        { "a JPEG with its tables overwritten", hugeTable },
+        { "a GIF frame with an LZW code size of 65", gifHead + std::string(5700, 'A') },
+        { "a GIF frame of no width", std::string("GIF89a\x02\x00\x02\x00\x00\x00\x00,\x00\x00\x00\x00\x00\x00\x02\x00\x00\x02\x02\x84\x51\x00;", 28) },
+        { "a GIF frame far larger than its screen", std::string("GIF89a\x02\x00\x02\x00\x00\x00\x00,\x00\x00\x00\x00\xff\xff\xff\xff\x00\x02\x02\x84\x51\x00;", 28) },
+        { "a GIF whose code points past the table", std::string("GIF89a\x02\x00\x02\x00\x00\x00\x00,\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x02\xfc\x0f\x00;", 28) },
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(galdris::t3k::decodePicture(juce::MemoryBlock(c.bytes.data(), c.bytes.size())).isValid()) << c.what;
+
+    // The same pictures whole still decode, with their colours.
+    const auto whole = fileBytes(filled(24, 16, juce::Colours::red), false);
+    const auto picture = galdris::t3k::decodePicture(juce::MemoryBlock(whole.data(), whole.size()));
+    ASSERT_EQ(picture.getWidth(), 24);
+    EXPECT_EQ(picture.getPixelAt(5, 5).getRed(), 255);
+    EXPECT_EQ(picture.getPixelAt(5, 5).getGreen(), 0);
 }
 } // namespace

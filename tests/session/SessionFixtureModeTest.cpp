@@ -19,6 +19,7 @@ protected:
         juce::ChildProcess tool;
         ASSERT_TRUE(tool.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-t3kfixture", fixture.getFullPathName() }));
         const auto output = tool.readAllProcessOutput();
+        ASSERT_TRUE(tool.waitForProcessToFinish(10000)); // the pipe may close before the exit is seen
         ASSERT_EQ(tool.getExitCode(), 0u) << output;
         ::setenv(Session::fixtureVariable, fixture.getFullPathName().toRawUTF8(), 1);
 

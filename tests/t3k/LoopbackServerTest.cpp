@@ -121,7 +121,10 @@ TEST_F(Listener, ABareRootDeliversAnEmptyQuery)
 TEST_F(Listener, OtherRequestsGet404AndTheListenerKeepsWaiting)
 {
     for (const auto* head : { "GET /callback?code=abc HTTP/1.1\r\n\r\n", "POST / HTTP/1.1\r\n\r\n",
-                              "get / HTTP/1.1\r\n\r\n", "GET /favicon.ico HTTP/1.1\r\n\r\n", "GARBAGE\r\n\r\n" })
+                              "get / HTTP/1.1\r\n\r\n", "GET /favicon.ico HTTP/1.1\r\n\r\n", "GARBAGE\r\n\r\n",
+                              // Found by the reader fuzzer: bytes that are not UTF-8 overran JUCE's
+                              // copies of the request line.
+                              "GET /?code=a\xc0\x80" "b&state=x HTTP/1.1\r\n\r\n", "GET /?\x80 HTTP/1.1\r\n\r\n" })
         EXPECT_EQ(ask(head), notFound) << head;
     pumpUntil([] { return false; }, 100);
     EXPECT_TRUE(queries.isEmpty());

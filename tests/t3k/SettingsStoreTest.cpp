@@ -102,6 +102,22 @@ TEST(SettingsStore, AnUnreadableFileKeepsTheValuesAndIsNotRewritten)
         EXPECT_EQ(shared.store->get("a"), "1");
     }
     EXPECT_EQ(path.loadFileAsString(), "<<< not a settings file") << "neither refresh nor the destructor wrote";
+
+    // Found by the reader fuzzer: a file nested many thousands deep ended the process on JUCE's
+    // parser, and one that is not UTF-8 overran it. Neither is parsed; the values stay.
+    std::string deep = "<?xml version=\"1.0\"?><PROPERTIES>";
+    for (int i = 0; i < 60000; ++i)
+        deep += "<a>";
+    for (const auto& text : { deep, std::string("<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"a\" val=\"\xc0\x80\"/></PROPERTIES>") })
+    {
+        path.deleteFile();
+        SharedFile shared(path, lock);
+        shared.store->set("a", "2");
+        ASSERT_TRUE(path.replaceWithData(text.data(), text.size()));
+        shared.store->refresh();
+        EXPECT_EQ(shared.store->get("a"), "2");
+        EXPECT_FALSE(t3k::ui::SettingsStore::isReadableFile(path));
+    }
 }
 
 TEST(SettingsStore, AnEqualValueIsNotWritten)

@@ -112,6 +112,18 @@ TEST(TokenStore, StoredTokensThatAreNotHeaderTextAreNone)
         f.store.set(Tone3000Client::tokensKey, value);
         EXPECT_FALSE(f.client.loadTokens().has_value());
     }
+    // Found by the reader fuzzer: a settings value that is not well-formed UTF-8 (here an
+    // overlong zero inside a protected value) overran JUCE's copy of it and broke the heap.
+    const std::string damaged = "p1:iCFe9GXl03l/RORcE3QpEY48dZ\xc0\x80Thy/jcnOV8PdnXiEFJDu/P80aD7hGCB3TISsVH1bn" + std::string(4000, 'A');
+    f.store.set(Tone3000Client::tokensKey, juce::String::fromUTF8(damaged.data(), (int) damaged.size()));
+    EXPECT_FALSE(f.client.loadTokens().has_value());
+
+    // Also found by it: the smallest expiry overflowed the expiry check (the sanitizer run sees it).
+    f.store.set(Tone3000Client::tokensKey, R"({"access_token":"SECRETa","refresh_token":"r","expires_at":-9223372036854775808})");
+    ASSERT_TRUE(f.client.loadTokens().has_value());
+    bool answered = false;
+    f.client.withAccessToken([&answered](Result<juce::String>) { answered = true; });
+    EXPECT_FALSE(answered) << "long expired: it waits for a refresh";
 }
 
 TEST(TokenStore, WithoutProtectionNothingIsStored)

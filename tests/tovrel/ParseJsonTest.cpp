@@ -39,4 +39,16 @@ TEST(ParseJson, InvalidTextIsVoid)
     for (const auto* text : { "", "{", "{\"a\":}", "[1,2", "not json", "{\"a\":1" })
         EXPECT_TRUE(tovrel::parseJson(text).isVoid()) << text;
 }
+
+// Found by the reader fuzzer: a reply or a file that is not UTF-8 (a lead byte with nothing
+// after it) sent the nesting walk past the end of the text. Well-formed text still parses.
+TEST(ParseJson, TextThatIsNotUtf8IsVoid)
+{
+    for (const std::string& bytes : { std::string("{\"a\": \"x\xf0"), std::string("[\"\xc0\x80\"]"), std::string("{\"a\":\x80 1}") })
+        EXPECT_TRUE(tovrel::parseJson(juce::String::fromUTF8(bytes.data(), (int) bytes.size())).isVoid());
+    const std::string accented = "{\"name\": \"Caf\xc3\xa9\"}";
+    const auto value = tovrel::parseJson(juce::String::fromUTF8(accented.data(), (int) accented.size()));
+    ASSERT_TRUE(value.isObject());
+    EXPECT_EQ(value["name"].toString().getNumBytesAsUTF8(), 5u);
+}
 } // namespace

@@ -11,8 +11,12 @@
 // does; --demo-library puts a generated library in their place for the run and plays a pack's
 // capture and a cabinet. A popup menu is a window of its own, so the preset menu is in no face
 // picture.
+// quorvane-faceshot --host [--size W×H] [--mono] [--slot N=FILE] [--set ID=value] [--preset NAME]
+// [--demo-library]: a window (404 x 800 by default) showing the face of one such processor, with
+// the face's own test variables acting: TOVREL_SNAPSHOT_DIR makes it write its picture and quit.
 #include "board_ui/SnapshotPng.h"
 #include "tools/faceshot/DemoLibrary.h"
+#include "tools/faceshot/FaceHost.h"
 #include "tools/faceshot/FaceOptions.h"
 #include "tools/faceshot/LooksSheet.h"
 #include "tools/faceshot/PlatesSheet.h"
@@ -28,7 +32,16 @@ constexpr const char* kUsage = "usage: quorvane-faceshot --sheet looks|plates OU
                                "                         [--set ID=value]... [--preset NAME]\n"
                                "                         [--open tray=N|second|panel=save|rename|delete]\n"
                                "                         [--demo-library] [--tray-chip KEY] [--tray-search TEXT] [--tray-import FILE...]\n"
-                               "                         [--t3k [mine|browse|delete|splash|details:ID]] [--t3k-tap MODEL]\n";
+                               "                         [--t3k [mine|browse|delete|splash|details:ID]] [--t3k-tap MODEL]\n"
+                               "       quorvane-faceshot --host [--size WxH] [--mono] [--slot N=FILE]... [--set ID=value]...\n"
+                               "                         [--preset NAME] [--demo-library]\n";
+
+// The views of a hosted face are opened by its own variables, not by options.
+bool opensAView(const faceshot::FaceOptions& options)
+{
+    return options.openTray >= 0 || options.openSecond || options.openPanel || options.trayChip || options.traySearch
+        || ! options.trayImport.isEmpty() || options.t3kView.has_value();
+}
 
 bool writePng(const juce::Image& image, const juce::File& out)
 {
@@ -49,6 +62,21 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments.add(juce::String::fromUTF8(argv[i]));
     const auto mode = arguments.isEmpty() ? juce::String() : arguments[0];
+    if (mode == "--host")
+    {
+        faceshot::FaceOptions options;
+        juce::StringArray rest(arguments);
+        rest.remove(0);
+        auto problem = faceshot::parseFaceOptions(rest, options);
+        if (! problem && opensAView(options))
+            problem = juce::String("--host opens its views through the face's variables");
+        if (problem)
+        {
+            std::cerr << "quorvane-faceshot: " << problem->toStdString() << "\n" << kUsage;
+            return 2;
+        }
+        return faceshot::runFaceHost(argc, argv, options);
+    }
     const bool sheet = mode == "--sheet" && arguments.size() == 3 && (arguments[1] == "looks" || arguments[1] == "plates");
     const bool face = mode == "--face" && arguments.size() >= 2;
     if (! sheet && ! face)

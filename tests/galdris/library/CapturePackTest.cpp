@@ -120,6 +120,17 @@ TEST(CapturePack, HostileNamesNeverWriteOutsideTheDestination)
     EXPECT_FALSE(fs::exists("/abs"));
 }
 
+// Found by the reader fuzzer: JUCE keeps a name's bytes as they are, and its string searches
+// walked past the end of one that was not UTF-8.
+TEST(CapturePack, EntriesNamedInBrokenUtf8AreSkipped)
+{
+    const auto capture = library_files::captureDocument().dump();
+    const auto unpacked = unpack({{"Amps/\x80\xc0\x80Plexi.nam", capture}, {"Cab\xed\xa0\x80.nam", capture},
+                                  {"Good.nam", capture}, {std::string("\xe2\x82", 2) + ".nam", capture}});
+    EXPECT_EQ(unpacked.result.error, "");
+    EXPECT_EQ(namesOf(unpacked.result.files), Names{"Good.nam"});
+}
+
 TEST(CapturePack, ArchiveSizeAndEntryCountAreCheckedBeforeAnythingIsCreated)
 {
     struct Case

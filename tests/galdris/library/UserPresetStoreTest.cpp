@@ -183,6 +183,16 @@ TEST(UserPresetStore, SetsAsideAFileThatIsNotPresetsBeforeReplacingIt)
     } cases[] = {
         { "damaged", "<?xml version=\"1.0\"?><GaldrisUserPresets version=\"1\"><preset name=\"Lost\"><PARAMS" },
         { "foreign root", "<?xml version=\"1.0\"?><Project><Track name=\"Drums\"/></Project>" },
+        // Found by the reader fuzzer: thousands of nested levels in a preset made the next save
+        // write a file of tens of megabytes (each level indents every line below it).
+        { "nested 9000 levels deep", [] {
+             std::string text = "<?xml version=\"1.0\"?><GaldrisUserPresets version=\"1\"><preset name=\"Deep\"><PARAMS>";
+             for (int i = 0; i < 9000; ++i)
+                 text += "<a>";
+             for (int i = 0; i < 9000; ++i)
+                 text += "</a>";
+             return text + "</PARAMS></preset></GaldrisUserPresets>";
+         }() },
     };
     for (const auto& c : cases)
     {
@@ -200,6 +210,16 @@ TEST(UserPresetStore, SetsAsideAFileThatIsNotPresetsBeforeReplacingIt)
         folder.store.load();
         EXPECT_EQ(namesOf(folder.store), std::vector<juce::String>{ "New" }) << c.what;
     }
+
+    // Many empty elements side by side are not depth.
+    PresetsFolder wide;
+    std::string text = "<?xml version=\"1.0\"?><GaldrisUserPresets version=\"1\">";
+    for (int i = 0; i < 200; ++i)
+        text += "<preset name=\"P" + std::to_string(i) + "\"><PARAMS a=\"x>y\"><PARAM id=\"input\" value=\"0.5\"/></PARAMS></preset>";
+    wide.write(text + "</GaldrisUserPresets>");
+    wide.store.load();
+    EXPECT_EQ(wide.store.condition, UserPresetStore::FileCondition::read);
+    EXPECT_EQ(wide.store.entries.size(), 200u);
 
     PresetsFolder tooLarge;
     std::ofstream(tooLarge.presets, std::ios::binary).seekp(static_cast<std::streamoff>(UserPresetStore::kMaxFileBytes)) << 'x';
