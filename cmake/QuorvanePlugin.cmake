@@ -101,7 +101,11 @@ set(QUORVANE_T3K_CLIENT_ID "" CACHE STRING "TONE3000 publishable key, the OAuth 
 # Hosts besides the service's own origin that may receive the user's bearer token with a model
 # download (https only; separated by commas). Empty: the token goes to the service alone.
 set(QUORVANE_T3K_TOKEN_HOSTS "" CACHE STRING "Extra hosts that get the TONE3000 token on downloads")
+# The TONE3000 support address the account-deletion notice mails. Empty unless given: the mail
+# link then names no recipient.
+set(QUORVANE_T3K_SUPPORT_MAIL "" CACHE STRING "TONE3000 support mail address for account deletion")
 target_compile_definitions(Quorvane PRIVATE
+    QUORVANE_T3K_SUPPORT_MAIL="${QUORVANE_T3K_SUPPORT_MAIL}"
     QUORVANE_T3K_BASE_URL="${QUORVANE_T3K_BASE_URL}"
     QUORVANE_T3K_CLIENT_ID="${QUORVANE_T3K_CLIENT_ID}"
     QUORVANE_T3K_TOKEN_HOSTS="${QUORVANE_T3K_TOKEN_HOSTS}")

@@ -82,6 +82,16 @@ public:
 
     // Preset bar operations.
     void syncPresetBox();
+    // The preset menu as it opens now: its items, its options (width, item height, where it
+    // opens) and the result callback, which holds the face only through a safe pointer. It
+    // reloads the presets first and sets the look's popup scale.
+    struct PresetMenu
+    {
+        juce::PopupMenu menu;
+        juce::PopupMenu::Options options;
+        std::function<void(int)> chosen;
+    };
+    PresetMenu buildPresetMenu();
     void showPresetMenu();
     void presetMenuChosen(int result);
     void stepPreset(int delta);

@@ -108,6 +108,8 @@ LibraryTray::LibraryTray(galdris::GaldrisProcessor& p, Accent a)
 
     // 4.
     logo = makeLogo(true);
+
+    useSystemMenuAndChooser();
 }
 
 LibraryTray::~LibraryTray()
@@ -389,12 +391,6 @@ void LibraryTray::setSource(bool tone3000)
 }
 
 void LibraryTray::applyTestHooks() {}
-
-void LibraryTray::rowMenu(const galdris::LibraryEntry&) {}
-
-void LibraryTray::toggleFavorite(const galdris::LibraryEntry&) {}
-
-void LibraryTray::import() {}
 
 void LibraryTray::syncHits() {}
 

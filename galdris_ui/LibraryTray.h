@@ -117,10 +117,32 @@ public:
     // The width of a chip with that label.
     static float chipWidth(const juce::String& label);
 
-    // The row menu, the star and IMPORT; stand-ins until the library's management lands.
+    // Shows the entry's row menu (Load, the favourite, Show in File Explorer, Remove from
+    // Library, ids 1 to 4) at the mouse, through showMenu.
     void rowMenu(const galdris::LibraryEntry& entry);
+    // What the row menu's answer does: 0 nothing, 1 load, 2 the favourite, 3 show the file in
+    // the file browser (nothing when it is gone), 4 removal.
+    void rowMenuChosen(int result, const galdris::LibraryEntry& entry);
+    // Flips the entry's favourite in the library's index, then lists afresh; onChange is not called.
     void toggleFavorite(const galdris::LibraryEntry& entry);
+    // Empties every slot that plays the entry's file, removes the entry from the library and
+    // lists afresh. Nothing is asked first.
+    void removeEntry(const galdris::LibraryEntry& entry);
+    // The IMPORT button: the chooser for the slot's kind, through launchChooser.
     void import();
+    // Copies the files and zip packs into the library, plays the first new ones in the slot's
+    // rig and shows the outcome; closes after a single clean import.
+    void importChosen(const juce::Array<juce::File>& files);
+
+    // Popup menus and file choosers are windows of their own, so what shows them is replaceable:
+    // tests keep the menu, its options and the handler, or the chooser's title, patterns, flags
+    // and completion, and answer them directly. Both start as the real ones.
+    using MenuShower = std::function<void(const juce::PopupMenu& menu, const juce::PopupMenu::Options& options,
+                                          std::function<void(int)> handler)>;
+    using ChooserLauncher = std::function<void(const juce::String& title, const juce::String& patterns, int chooserFlags,
+                                               std::function<void(const juce::Array<juce::File>&)> completion)>;
+    MenuShower showMenu;
+    ChooserLauncher launchChooser;
     // The invisible buttons over the painted zones; called at the end of every layout.
     void syncHits();
 
@@ -178,6 +200,8 @@ private:
     void paintSearchBox(juce::Graphics& g);
     void paintChips(juce::Graphics& g);
     void wirePanel();
+    // Puts the real popup menu and the system's file chooser behind showMenu and launchChooser.
+    void useSystemMenuAndChooser();
 
     galdris::GaldrisProcessor& processor;
     Accent accent;

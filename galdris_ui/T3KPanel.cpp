@@ -1,21 +1,164 @@
 #include "galdris_ui/T3KPanel.h"
 
+#include "galdris/GaldrisProcessor.h"
+#include "galdris/t3k/Session.h"
+#include "galdris_ui/Logo.h"
+#include "galdris_ui/T3KStrings.h"
+#include "galdris_ui/TrayColours.h"
+#include "platform/OpenUrl.h"
+
+#ifndef QUORVANE_T3K_SUPPORT_MAIL
+#define QUORVANE_T3K_SUPPORT_MAIL ""
+#endif
+
 namespace galdris_ui
 {
-T3KPanel::T3KPanel(galdris::GaldrisProcessor& p, Accent a) : processor(p), accent(a)
+namespace
 {
+using galdris::t3k::Session;
+constexpr int searchDebounceMs = 450;
+} // namespace
+
+T3KPanel::T3KPanel(galdris::GaldrisProcessor& p, Accent a) : processor(p), accent(a), search(a)
+{
+    // 1.
     setName("t3k");
     setOpaque(false);
+    list.setModel(this);
+
+    // 2.
+    session = Session::shared();
+    const auto libraryFolder = juce::File(juce::String(processor.library.folder().string()));
+    session->open(libraryFolder.getParentDirectory().getChildFile("T3K"));
+    session->addChangeListener(this);
+
+    // 3.
+    wideLogo = makeLogo(true);
+    narrowLogo = makeLogo(false);
+
+    // 4.
+    list.setColour(juce::ListBox::backgroundColourId, juce::Colours::transparentBlack);
+    list.setColour(juce::ListBox::outlineColourId, juce::Colours::transparentBlack);
+    list.getViewport()->setScrollBarsShown(true, false, true, false);
+    list.getViewport()->setScrollBarThickness(6);
+    list.getVerticalScrollBar().setColour(juce::ScrollBar::thumbColourId, accent.colour(1).withAlpha((juce::uint8) 140));
+    list.getVerticalScrollBar().setColour(juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
+    addAndMakeVisible(list);
+
+    // 5.
+    search.setFont(juce::Font(12.5f));
+    search.setColour(juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    search.setColour(juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    search.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    search.setColour(juce::TextEditor::textColourId, juce::Colour(trayColours::ivory));
+    search.setColour(juce::TextEditor::highlightColourId, accent.colour(1).withAlpha((juce::uint8) 115));
+    search.setColour(juce::CaretComponent::caretColourId, accent.colour(0));
+    search.setIndents(22, 5);
+    search.onTextChange = [this] { startTimer(searchDebounceMs); };
+    search.onReturnKey = [this]
+    {
+        stopTimer();
+        reloadLists();
+    };
+    addChildComponent(search);
+
+    // 6.
+    for (auto* button : { &primary, &second, &done, &addAllBtn })
+    {
+        button->accent = accent;
+        addChildComponent(*button);
+    }
+    primary.active = true;
+    addAllBtn.onClick = [] {}; // adding whole tones comes with the tone page
+    done.onClick = [this]
+    {
+        if (onClose)
+            onClose();
+    };
 }
 
-T3KPanel::~T3KPanel() = default;
+T3KPanel::~T3KPanel()
+{
+    stopTimer();
+    if (session != nullptr)
+        session->removeChangeListener(this);
+    list.setModel(nullptr);
+}
+
+bool T3KPanel::isSignedIn() const { return session != nullptr && session->state() == Session::SignedIn; }
+
+juce::String T3KPanel::deletionLink()
+{
+    return "mailto:" + juce::String(QUORVANE_T3K_SUPPORT_MAIL) + t3kStrings::deletionSubject;
+}
 
 void T3KPanel::show(View newView)
 {
+    // 1.
     view = newView;
     note.clear();
     keptLine.clear();
+
+    // 2.
+    const bool signingIn = session->state() == Session::SigningIn;
+    switch (view)
+    {
+        case splash:
+            primary.setLabel(signingIn ? t3kStrings::waiting : t3kStrings::signIn);
+            primary.onClick = [this] { signIn(); };
+            second.setLabel(signingIn ? t3kStrings::cancel : t3kStrings::notNow);
+            second.onClick = [this] { notNowOrCancel(); };
+            done.setLabel(t3kStrings::done);
+            if (session->errorText().isNotEmpty())
+                note = session->errorText();
+            break;
+        case mine:
+            primary.setLabel(t3kStrings::browse);
+            primary.onClick = [this] { show(browse); };
+            done.setLabel(t3kStrings::done);
+            reloadLists();
+            break;
+        case browse:
+            primary.setLabel(t3kStrings::mine);
+            primary.onClick = [this] { show(mine); };
+            done.setLabel(t3kStrings::done);
+            search.setTextToShowWhenEmpty(capturesSlot ? t3kStrings::searchCaptures : t3kStrings::searchCabinets,
+                                          juce::Colour(trayColours::muted));
+            reloadLists();
+            break;
+        case tone:
+            done.setLabel(t3kStrings::done);
+            break;
+        case deletion:
+            primary.setLabel(t3kStrings::email);
+            primary.onClick = [this] { mail(); };
+            second.setLabel(t3kStrings::cancel);
+            second.onClick = [this] { show(mine); };
+            break;
+    }
+
+    // 3.
+    primary.active = view != browse;
+    primary.setEnabled(true);
+    primary.repaint();
+
+    // 4.
+    done.onClick = [this]
+    {
+        if (onClose)
+            onClose();
+    };
+
+    // 5.
+    resized();
+    list.updateContent();
     repaint();
+}
+
+void T3KPanel::openTone(int, View back)
+{
+    // The tone page comes with the tone lists; until then a tone opens nothing.
+    backView = back;
 }
 
 void T3KPanel::showNote(const juce::String& text)
@@ -24,5 +167,145 @@ void T3KPanel::showNote(const juce::String& text)
     repaint();
 }
 
-void T3KPanel::backfillPictures() { ++backfills; }
+void T3KPanel::backfillPictures()
+{
+    ++backfills;
+    juce::WeakReference<T3KPanel> weak(this);
+    session->backfillPictures(processor.library, [weak]
+    {
+        if (weak != nullptr && weak->onChange)
+            weak->onChange();
+    });
+}
+
+void T3KPanel::reloadLists()
+{
+    // The lists and their streams come next; a reload only starts a new generation for now.
+    ++generation;
+    page = 0;
+    totalPages = 1;
+    displayedTones.clear();
+    loading = false;
+}
+
+void T3KPanel::signIn()
+{
+    if (session->state() == Session::SigningIn)
+        return;
+    void* handle = nullptr;
+    if (auto* top = getTopLevelComponent(); top != nullptr && top->getPeer() != nullptr)
+        handle = top->getWindowHandle();
+    session->signIn(handle);
+}
+
+void T3KPanel::notNowOrCancel()
+{
+    if (session->state() == Session::SigningIn)
+        session->cancelSignIn();
+    else if (onBackToLibrary)
+        onBackToLibrary();
+}
+
+void T3KPanel::mail()
+{
+    // A link nothing can open is not reported: the user is signed out all the same.
+    (void) platform::openUrl(deletionLink());
+    session->signOut();
+}
+
+void T3KPanel::mouseUp(const juce::MouseEvent& event)
+{
+    const auto at = event.position;
+    if (view == mine)
+    {
+        if (rects.signOut.contains(at))
+        {
+            session->signOut();
+            return;
+        }
+        if (rects.deleteAccount.contains(at))
+        {
+            show(deletion);
+            return;
+        }
+    }
+    if (view == tone)
+    {
+        if (rects.back.contains(at))
+            show(backView);
+        else if (rects.viewOn.contains(at))
+            viewOnTone3000();
+        return;
+    }
+    for (const auto& chip : chips)
+        if (chip.bounds.contains(at))
+            return; // choosing a chip comes with the lists
+}
+
+void T3KPanel::viewOnTone3000()
+{
+    // The address comes from the service: it goes to the checked opener, never through a shell.
+    if (openedTone.has_value() && openedTone->url.isNotEmpty())
+        (void) platform::openUrl(openedTone->url);
+}
+
+void T3KPanel::resized()
+{
+    layout();
+    syncHits();
+}
+
+void T3KPanel::syncHits()
+{
+    std::vector<HitAreas::Target> targets;
+    if (view == mine && isSignedIn())
+    {
+        targets.push_back({ t3kStrings::signOut, rects.signOut, [this] { session->signOut(); } });
+        targets.push_back({ t3kStrings::deleteAccount, rects.deleteAccount, [this] { show(deletion); } });
+    }
+    if (view == tone)
+    {
+        targets.push_back({ "BACK", rects.back, [this] { show(backView); } });
+        targets.push_back({ "VIEW ON TONE3000", rects.viewOn, [this] { viewOnTone3000(); } });
+    }
+    if (view == mine || view == browse)
+        for (const auto& chip : chips)
+            targets.push_back({ chip.label, chip.bounds, [] {} });
+    HitAreas::sync(hits, *this, targets);
+}
+
+juce::Component* T3KPanel::refreshComponentForRow(int, bool, juce::Component* existing)
+{
+    // Rows come with the tone lists; none is listed yet.
+    delete existing;
+    return nullptr;
+}
+
+void T3KPanel::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    switch (session->state())
+    {
+        case Session::SignedOut:
+            show(splash);
+            break;
+        case Session::SigningIn:
+            if (view == splash)
+                show(splash);
+            repaint();
+            break;
+        case Session::SignedIn:
+            backfillPictures();
+            if (view == splash)
+                show(mine);
+            else
+                repaint();
+            break;
+    }
+}
+
+void T3KPanel::timerCallback()
+{
+    stopTimer();
+    reloadLists();
+}
 } // namespace galdris_ui

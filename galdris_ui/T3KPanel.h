@@ -1,20 +1,34 @@
 #pragma once
 
 #include "galdris_ui/Accent.h"
+#include "galdris_ui/HitAreas.h"
+#include "galdris_ui/SearchEditor.h"
+#include "galdris_ui/TrayButton.h"
+
+#include "t3k/Model.h"
+#include "t3k/Tone.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace galdris { class GaldrisProcessor; }
+namespace galdris::t3k { class Session; }
 
 namespace galdris_ui
 {
-// The in-pedal TONE3000 browser that the library tray shows as its second source. For now it
-// is a frame with the tray's wiring and nothing inside: it paints nothing, is never signed in,
-// and remembers the view it was asked for.
-class T3KPanel : public juce::Component
+// The in-pedal TONE3000 browser that the library tray shows as its second source. It talks to
+// the service only through the process's one session, and follows the session's sign-in state:
+// the splash while signed out, the user's own tones once signed in. Message thread only.
+class T3KPanel : public juce::Component,
+                 public juce::ListBoxModel,
+                 public juce::ChangeListener,
+                 public juce::Timer
 {
 public:
     enum View : int
@@ -24,6 +38,30 @@ public:
         browse = 2,
         tone = 3,
         deletion = 4,
+    };
+
+    // One list stream of the current view, and one chip.
+    struct Stream
+    {
+        juce::String path;
+    };
+    struct Chip
+    {
+        juce::String label;
+        std::string key;
+        juce::Rectangle<float> bounds;
+    };
+
+    // The rectangles the panel lays out and paints itself.
+    struct Layout
+    {
+        juce::Rectangle<float> footer, poweredBy;
+        juce::Rectangle<int> noteLine;
+        juce::Rectangle<float> logo;
+        juce::Rectangle<int> text, secondParagraph;
+        juce::Rectangle<int> accountRow;
+        juce::Rectangle<float> signOut, deleteAccount;
+        juce::Rectangle<float> back, toneLogo, picture, info, viewOn;
     };
 
     T3KPanel(galdris::GaldrisProcessor& processor, Accent accent);
@@ -37,29 +75,95 @@ public:
     std::function<void(const std::string&)> onKept;     // the slot's preview was kept: its file name
     std::function<void(const std::string&)> onPlayKept; // a clicked model is in the library already
 
-    int slot = 0;
-    bool capturesSlot = true;
-    juce::String note;     // error and failure line
-    juce::String keptLine; // confirmation after a preview was kept
-
     void show(View newView);
     View currentView() const { return view; }
+    // Opens a tone's page; coming with the tone lists.
+    void openTone(int toneId, View back);
     void showNote(const juce::String& text);
     // Asks the session to fetch the missing tone pictures of library entries.
     void backfillPictures();
-    // Whether the TONE3000 session is signed in.
-    bool isSignedIn() const { return false; }
+    bool isSignedIn() const;
     // The panel's start-up test variables.
     void applyTestHooks() {}
 
+    // The circular picture of a user: the picture at address when it has come, else the name's
+    // initial on the dark accent.
+    void drawAvatar(juce::Graphics& g, const juce::String& name, const juce::String& address,
+                    juce::Rectangle<float> area);
+
+    const Layout& layoutRecord() const { return rects; }
+    TrayButton& primaryButton() { return primary; }
+    TrayButton& secondButton() { return second; }
+    TrayButton& doneButton() { return done; }
+    TrayButton& addAllButton() { return addAllBtn; }
+    SearchEditor& searchField() { return search; }
+    juce::ListBox& listBox() { return list; }
     int backfillRequests() const { return backfills; }
+    // The mail link of the deletion notice.
+    static juce::String deletionLink();
+
+    void mouseUp(const juce::MouseEvent& event) override;
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void resized() override;
+
+    int getNumRows() override { return (int) displayedTones.size(); }
+    void paintListBoxItem(int, juce::Graphics&, int, int, bool) override {}
+    juce::Component* refreshComponentForRow(int row, bool selected, juce::Component* existing) override;
+
+    void changeListenerCallback(juce::ChangeBroadcaster* source) override;
+    void timerCallback() override;
+
+    int slot = 0;
+    bool capturesSlot = true;
+    bool busy = false;
+    int generation = 0;
+    std::int64_t selectedModelId = 0;
+    std::int64_t previewingModelId = 0;
+    juce::String note;     // error and failure line
+    juce::String keptLine; // confirmation after a preview was kept
 
 private:
+    void layout();
+    void syncHits();
+    void reloadLists();
+    void signIn();
+    void notNowOrCancel();
+    void mail();
+    void viewOnTone3000();
+    bool canAddAll() const { return false; }
+    void paintChips(juce::Graphics& g);
+    void paintEmptyState(juce::Graphics& g);
+    void paintNoteLine(juce::Graphics& g);
+
+    std::vector<Stream> streams;
     galdris::GaldrisProcessor& processor;
     Accent accent;
+    std::shared_ptr<galdris::t3k::Session> session;
+    std::unique_ptr<juce::Drawable> wideLogo, narrowLogo;
     View view = mine;
+    View backView = mine;
+    bool loading = false;
+    std::string mineChip = "down";
+    std::string browseChip = "all";
+    std::vector<::t3k::ui::Tone> displayedTones;
+    int page = 0, totalPages = 1;
+    std::optional<::t3k::ui::Tone> openedTone;
+    std::vector<::t3k::ui::Model> models;
+    std::map<juce::String, juce::Image> avatars;
+    juce::Image tonePicture;
+    juce::ListBox list;
+    SearchEditor search;
+    TrayButton primary { "SIGN IN TO TONE3000" };
+    TrayButton second { "NOT NOW" };
+    TrayButton done { "DONE" };
+    TrayButton addAllBtn { "ADD ALL" };
+    std::vector<Chip> chips;
+    std::vector<std::unique_ptr<HitAreas::Hit>> hits;
+    Layout rects;
     int backfills = 0;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE(T3KPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(T3KPanel)
 };
 } // namespace galdris_ui

@@ -24,6 +24,18 @@ inline constexpr const char* noFavoritesYet = "No favorites yet. Click a star to
 inline constexpr const char* nothingRecent = "Nothing loaded from the library yet.";
 inline constexpr const char* nothingMatches = "Nothing matches.";
 
+// The row menu of a library entry.
+inline constexpr const char* menuLoad = "Load";
+inline constexpr const char* menuAddFavorite = "Add to Favorites";
+inline constexpr const char* menuRemoveFavorite = "Remove from Favorites";
+inline constexpr const char* menuShowFile = "Show in File Explorer";
+inline constexpr const char* menuRemove = "Remove from Library";
+
+// The IMPORT chooser.
+inline constexpr const char* importCapturesTitle = "Import captures (files or .zip packs)";
+inline constexpr const char* importCabinetsTitle = "Import cabinets (files or .zip packs)";
+inline constexpr const char* importPatterns = "*.nam;*.aidax;*.json;*.wav;*.zip";
+
 // The TONE3000 panel's kept lines after a model came in through the tray.
 inline constexpr const char* keptInLibrary = "Kept in your library. Play.";
 inline constexpr const char* loadedIntoSecond = "Loaded into SECOND GUITARIST. Play.";

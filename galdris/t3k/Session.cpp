@@ -278,6 +278,8 @@ void Session::refreshUser()
         auto* session = weak.get();
         if (session == nullptr)
             return;
+        if (reply.ok && ! session->client->loadTokens().has_value())
+            return; // signed out while the reply was on its way
         if (reply.ok)
         {
             session->signedInUser = ::t3k::ui::readUser(reply.value);

@@ -74,7 +74,7 @@ TEST(FaceEnabling, AMonoOutputDimsTheSecondPlayerButTheDoorStillOpens)
     ASSERT_NE(face.getSecondCard(), nullptr);
     EXPECT_TRUE(face.getSecondCard()->isVisible());
     EXPECT_EQ(face.getIndexOfChildComponent(face.getSecondCard()), face.getNumChildComponents() - 1);
-    pressCentre(*face.getSecondCard()); // the stand-in card closes on any press
+    galdris_ui_test::press(*face.getSecondCard(), { 10.0f, 10.0f }); // on the veil above the card
     EXPECT_FALSE(face.getSecondCard()->isVisible());
 }
 

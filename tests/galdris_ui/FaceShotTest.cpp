@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace
@@ -42,6 +43,13 @@ TEST(FaceShot, TheFaceIsWrittenAtItsSizeWithTheOptionsApplied)
           { { 135, 626, 0xFF000000, 0, "the engage lamp is dark" } } },
         { "the tray open", { "--size", "380x752", "--open", "tray=1" }, 380, 752,
           { { 190, 400, 0xFF0B0E0C, 2, "the tray's body" } } },
+        { "the second card open for two players", { "--size", "380x752", "--open", "second", "--set", "second=2" }, 380, 752,
+          { { 330, 610, 0xFF181412, 4, "the card's fill" } } },
+        { "the save card open", { "--size", "380x752", "--open", "panel=save" }, 380, 752,
+          { { 100, 122, 0xFFEEE8D6, 6, "the name field" }, { 190, 190, 0xFF140F08, 4, "the card under the buttons" } } },
+        { "the delete card open on a saved preset",
+          { "--size", "380x752", "--preset", "Crunch", "--open", "panel=delete" }, 380, 752,
+          { { 60, 122, 0xFF140F08, 4, "the card where a name field would be" } } },
     };
     for (const auto& c : cases)
     {
@@ -115,6 +123,13 @@ TEST(FaceShot, SheetsAreWrittenAtScaleTwo)
         ASSERT_TRUE(refused.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--face", out.getFullPathName(), bad, "1" }));
         ASSERT_TRUE(refused.waitForProcessToFinish(60000));
         EXPECT_EQ(refused.getExitCode(), 2u) << bad;
+    }
+    for (const auto& [flag, value] : { std::pair { "--open", "panel=open" }, { "--open", "second=1" }, { "--preset", " " } })
+    {
+        juce::ChildProcess refused;
+        ASSERT_TRUE(refused.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--face", out.getFullPathName(), flag, value }));
+        ASSERT_TRUE(refused.waitForProcessToFinish(60000));
+        EXPECT_EQ(refused.getExitCode(), 2u) << flag << " " << value;
     }
     juce::ChildProcess wrong;
     ASSERT_TRUE(wrong.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--sheet", "nothing", out.getFullPathName() }));

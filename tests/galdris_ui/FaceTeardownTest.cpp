@@ -6,8 +6,8 @@
 namespace
 {
 // The face goes with whatever it has open: a knob's value field, the tray, the second card, the
-// preset panel. Under the address sanitizer this finds any child left pointing at a dead look
-// or callback.
+// preset card (open, or closing from its own Return key). Under the address sanitizer this finds
+// any child left pointing at a dead look or callback.
 TEST(FaceTeardown, GoesWithAKnobEditorTheTrayOrTheCardOpen)
 {
     const struct
@@ -29,6 +29,30 @@ TEST(FaceTeardown, GoesWithAKnobEditorTheTrayOrTheCardOpen)
          } },
         { "the preset panel", [](galdris_ui::Face& face) {
              face.getPresetPanel().open(galdris_ui::PresetPanel::Kind::save, {}, "Plexi");
+         } },
+        { "the preset card with its name field", [](galdris_ui::Face& face) {
+             face.openPresetPanel(galdris_ui::PresetPanel::Kind::save);
+             ASSERT_NE(face.getPresetPanel().nameEditor(), nullptr);
+         } },
+        { "the preset card just told Return", [](galdris_ui::Face& face) {
+             face.openPresetPanel(galdris_ui::PresetPanel::Kind::save);
+             ASSERT_NE(face.getPresetPanel().nameEditor(), nullptr);
+             face.getPresetPanel().nameEditor()->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+         } },
+        { "the preset card closed by Return", [](galdris_ui::Face& face) {
+             face.openPresetPanel(galdris_ui::PresetPanel::Kind::save);
+             ASSERT_NE(face.getPresetPanel().nameEditor(), nullptr);
+             face.getPresetPanel().nameEditor()->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+             ASSERT_FALSE(face.getPresetPanel().isVisible());
+         } },
+        { "the delete card", [](galdris_ui::Face& face) {
+             face.openPresetPanel(galdris_ui::PresetPanel::Kind::remove);
+         } },
+        { "the second card with a knob's value field", [](galdris_ui::Face& face) {
+             galdris_ui_test::pressCentre(face.getSecondDoor());
+             face.getSecondCard()->getKnob(8).showValueEditor();
+             ASSERT_NE(face.getSecondCard()->getKnob(8).valueEditor(), nullptr);
          } },
     };
     for (const auto& c : cases)

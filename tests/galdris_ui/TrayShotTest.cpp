@@ -1,3 +1,4 @@
+#include "tests/galdris/library/ZipTestFiles.h"
 #include "tests/galdris_ui/FaceTestSupport.h"
 #include "tests/support/TempHome.h"
 
@@ -52,5 +53,52 @@ TEST(TrayShot, TheDemoLibraryTrayIsWrittenAndReadBack)
             << pixel.toDisplayString(true) << " for " << c.colour.toDisplayString(true);
         out.deleteFile();
     }
+}
+
+std::string bytesOf(const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData(block);
+    return std::string(static_cast<const char*>(block.getData()), block.getSize());
+}
+
+// --tray-import hands two captures and a pack to the tray's IMPORT: the pack shows open above
+// the single files, and the first single capture plays (the fifth row, not the third).
+TEST(TrayShot, TheTrayIsWrittenAfterAnImport)
+{
+    const galdris_test::TemporaryGaldrisFolders folders; // the tool's library, through the environment
+    const juce::File home(quorvane_test::temporaryHome());
+    const auto one = galdris_ui_test::writeCapture("Crunch One.nam", "Crunch One", "amp");
+    const auto two = galdris_ui_test::writeCapture("Crunch Two.nam", "Crunch Two", "amp");
+    const auto capture = bytesOf(one);
+    const auto pack = std::filesystem::path(home.getFullPathName().toStdString()) / "Pack Z.zip";
+    zip_files::write(pack, { { "Z Lead.nam", capture }, { "Z Rhythm.nam", capture, true },
+                             { "Z Room.wav", bytesOf(galdris_ui_test::writeCabinet("room.wav")) } });
+
+    const auto out = home.getChildFile("import.png");
+    juce::ChildProcess child;
+    ASSERT_TRUE(child.start(juce::StringArray { faceshot(), "--face", out.getFullPathName(), "--size", "380x752", "--open", "tray=0",
+                                                "--tray-import", one.getFullPathName(), two.getFullPathName(),
+                                                zip_files::fileOf(pack).getFullPathName() }));
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE(child.waitForProcessToFinish(10000));
+    ASSERT_EQ(child.getExitCode(), 0u) << output;
+    const auto image = juce::ImageFileFormat::loadFrom(out);
+    ASSERT_TRUE(image.isValid());
+
+    const auto playingRow = juce::Colour(kBody).overlaidWith(juce::Colour(kDarkBrass).withAlpha(0.55f));
+    const auto rowPixel = [&image](int row) { return image.getPixelAt(20 + 6 + 298, 160 + 94 + row * 36 + 32); };
+    EXPECT_TRUE(galdris_ui_test::nearColour(rowPixel(4), playingRow.getRed(), playingRow.getGreen(), playingRow.getBlue(), 3))
+        << rowPixel(4).toDisplayString(true);
+    const auto body = juce::Colour(kBody);
+    EXPECT_TRUE(galdris_ui_test::nearColour(rowPixel(2), body.getRed(), body.getGreen(), body.getBlue(), 3))
+        << rowPixel(2).toDisplayString(true);
+
+    juce::ChildProcess refused;
+    ASSERT_TRUE(refused.start(juce::StringArray { faceshot(), "--face", out.getFullPathName(), "--tray-import", "--open", "tray=0" }));
+    EXPECT_TRUE(refused.readAllProcessOutput().contains("missing files after --tray-import"));
+    ASSERT_TRUE(refused.waitForProcessToFinish(10000)); // the pipe may close before the exit is seen
+    EXPECT_EQ(refused.getExitCode(), 2u);
+    out.deleteFile();
 }
 } // namespace

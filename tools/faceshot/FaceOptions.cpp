@@ -1,5 +1,9 @@
 #include "tools/faceshot/FaceOptions.h"
 
+#include "galdris_ui/T3KPanel.h"
+
+#include <map>
+
 namespace faceshot
 {
 namespace
@@ -20,6 +24,9 @@ bool parseSize(const juce::String& text, int& width, int& height)
 }
 
 bool isWholeNumber(const juce::String& text) { return text.isNotEmpty() && text.containsOnly("0123456789"); }
+
+// The card's kind named by "save", "rename" or "delete"; -1 for anything else.
+int panelKindIndex(const juce::String& name) { return juce::StringArray { "save", "rename", "delete" }.indexOf(name); }
 } // namespace
 
 std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments, FaceOptions& options)
@@ -35,6 +42,22 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
         if (flag == "--demo-library")
         {
             options.demoLibrary = true;
+            continue;
+        }
+        if (flag == "--t3k")
+        {
+            options.t3kView = juce::String();
+            if (i + 1 < arguments.size() && juce::StringArray { "mine", "browse", "delete", "splash" }.contains(arguments[i + 1]))
+                options.t3kView = arguments[++i];
+            continue;
+        }
+        if (flag == "--tray-import")
+        {
+            // Every argument up to the next option is a file.
+            for (; i + 1 < arguments.size() && ! arguments[i + 1].startsWith("--"); ++i)
+                options.trayImport.add(juce::File::getCurrentWorkingDirectory().getChildFile(arguments[i + 1]));
+            if (options.trayImport.isEmpty())
+                return "missing files after " + flag;
             continue;
         }
         if (i + 1 >= arguments.size())
@@ -64,10 +87,22 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
         else if (flag == "--open")
         {
             const auto what = value.upToFirstOccurrenceOf("=", false, false);
-            const auto slot = value.fromFirstOccurrenceOf("=", false, false);
-            if (what != "tray" || ! isWholeNumber(slot) || slot.getIntValue() > 3)
+            const auto which = value.fromFirstOccurrenceOf("=", false, false);
+            const auto kind = panelKindIndex(which);
+            if (value == "second")
+                options.openSecond = true;
+            else if (what == "panel" && kind >= 0)
+                options.openPanel = static_cast<galdris_ui::PresetPanel::Kind>(kind);
+            else if (what == "tray" && isWholeNumber(which) && which.getIntValue() <= 3)
+                options.openTray = which.getIntValue();
+            else
                 return "bad view " + value;
-            options.openTray = slot.getIntValue();
+        }
+        else if (flag == "--preset")
+        {
+            if (value.trim().isEmpty())
+                return "bad preset name " + value;
+            options.preset = value;
         }
         else if (flag == "--tray-chip")
         {
@@ -112,6 +147,8 @@ juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const F
         }
         parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
     }
+    if (options.preset.isNotEmpty() && processor.saveUserPreset(options.preset).isEmpty())
+        problems.add("the preset " + options.preset.quoted() + " could not be saved");
     return problems;
 }
 
@@ -119,17 +156,38 @@ juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options)
 {
     face.setSize(options.width, options.height);
     const bool filtered = options.trayChip.has_value() || options.traySearch.has_value();
-    if (options.openTray >= 0 || filtered)
+    if (options.openTray >= 0 || filtered || ! options.trayImport.isEmpty() || options.t3kView.has_value())
     {
         auto& tray = face.getTray();
         tray.openForSlot(juce::jmax(options.openTray, 0));
+        if (! options.trayImport.isEmpty())
+        {
+            // No dialog: the chooser answers at once with the given files.
+            tray.launchChooser = [files = options.trayImport](const juce::String&, const juce::String&, int,
+                                                              std::function<void(const juce::Array<juce::File>&)> completion)
+            { completion(files); };
+            tray.import();
+        }
         if (options.trayChip)
             tray.setChipKey(options.trayChip->toStdString());
         if (options.traySearch)
             tray.setSearchText(*options.traySearch);
         if (filtered)
             tray.rebuildRows();
+        if (options.t3kView.has_value())
+        {
+            tray.setSource(true);
+            using View = galdris_ui::T3KPanel::View;
+            static const std::map<juce::String, View> views { { "mine", View::mine }, { "browse", View::browse },
+                                                              { "delete", View::deletion }, { "splash", View::splash } };
+            if (const auto forced = views.find(*options.t3kView); forced != views.end() && tray.getPanel() != nullptr)
+                tray.getPanel()->show(forced->second);
+        }
     }
+    if (options.openSecond && face.getSecondDoor().onClick)
+        face.getSecondDoor().onClick();
+    if (options.openPanel)
+        face.openPresetPanel(*options.openPanel);
     for (int i = 0; i < options.ticks; ++i)
         face.tickForTesting();
     return face.createComponentSnapshot(face.getLocalBounds(), true, 1.0f);

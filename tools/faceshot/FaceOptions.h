@@ -23,6 +23,11 @@ struct FaceOptions
     bool demoLibrary = false;                                // --demo-library
     std::optional<juce::String> trayChip;                    // --tray-chip KEY
     std::optional<juce::String> traySearch;                  // --tray-search TEXT
+    bool openSecond = false;                                 // --open second
+    std::optional<galdris_ui::PresetPanel::Kind> openPanel;  // --open panel=save|rename|delete
+    juce::String preset;                                     // --preset NAME
+    std::optional<juce::String> t3kView;                     // --t3k [mine|browse|delete|splash]; "" natural
+    juce::Array<juce::File> trayImport;                      // --tray-import FILE...
     int ticks = 10;
 };
 
@@ -30,10 +35,14 @@ struct FaceOptions
 std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments, FaceOptions& options);
 
 // Prepares the processor at 48 kHz with blocks of 256 (one channel when mono), loads the slot
-// files and sets the parameters; the failures, one line each.
+// files, sets the parameters and saves the sound as the named user preset when one is given
+// (so the rename and delete cards have a preset to name); the failures, one line each.
 juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const FaceOptions& options);
 
-// The face's picture at its size after the options' ticks, with the tray opened when asked (for
-// slot 0 when only its chip or search is given).
+// The face's picture at its size after the options' ticks, with the tray (for slot 0 when only
+// its chip, search, import or TONE3000 view is given), the second card or the preset card opened
+// when asked. The files to import are handed to the tray's IMPORT through its chooser seam, as if
+// chosen there, before the chip and the search; --t3k shows the tray's TONE3000 source, in the
+// view the tray chooses or the one named.
 juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options);
 } // namespace faceshot

@@ -1,10 +1,15 @@
 // quorvane-faceshot --sheet looks|plates OUT.png: draws the amp-capture pedal face's parts (looks)
 // or its slot plates in their states (plates) at scale 2 and writes them as one PNG.
 // quorvane-faceshot --face OUT.png [--size W×H] [--mono] [--slot N=FILE] [--set ID=value]
-// [--open tray=N] [--demo-library] [--tray-chip KEY] [--tray-search TEXT]: the whole face (404 x 800
-// by default) of a processor at 48 kHz, blocks of 256, after ten ticks of its timer. The processor
-// reads TOVREL_GALDRIS_LIBRARY and TOVREL_GALDRIS_PRESETS, as the pedal does; --demo-library puts
-// a generated library in their place for the run and plays a pack's capture and a cabinet.
+// [--preset NAME] [--open tray=N|second|panel=save|rename|delete] [--demo-library] [--tray-chip KEY]
+// [--tray-search TEXT] [--tray-import FILE...] [--t3k [VIEW]]: the whole face (404 x 800 by
+// default) of a processor at 48 kHz, blocks of 256, after ten ticks of its timer, with the tray (or
+// its TONE3000 side), the SECOND GUITARIST card or the preset card open. --preset saves the sound
+// as that user preset first; --tray-import imports the files through the tray's IMPORT before the
+// picture. The processor reads TOVREL_GALDRIS_LIBRARY and TOVREL_GALDRIS_PRESETS, as the pedal
+// does; --demo-library puts a generated library in their place for the run and plays a pack's
+// capture and a cabinet. A popup menu is a window of its own, so the preset menu is in no face
+// picture.
 #include "board_ui/SnapshotPng.h"
 #include "tools/faceshot/DemoLibrary.h"
 #include "tools/faceshot/FaceOptions.h"
@@ -19,8 +24,10 @@ namespace
 {
 constexpr const char* kUsage = "usage: quorvane-faceshot --sheet looks|plates OUT.png\n"
                                "       quorvane-faceshot --face OUT.png [--size WxH] [--mono] [--slot N=FILE]...\n"
-                               "                         [--set ID=value]... [--open tray=N] [--demo-library]\n"
-                               "                         [--tray-chip KEY] [--tray-search TEXT]\n";
+                               "                         [--set ID=value]... [--preset NAME]\n"
+                               "                         [--open tray=N|second|panel=save|rename|delete]\n"
+                               "                         [--demo-library] [--tray-chip KEY] [--tray-search TEXT] [--tray-import FILE...]\n"
+                               "                         [--t3k [mine|browse|delete|splash]]\n";
 
 bool writePng(const juce::Image& image, const juce::File& out)
 {

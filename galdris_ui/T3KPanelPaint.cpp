@@ -1,0 +1,351 @@
+#include "board_ui/Fonts.h"
+#include "galdris/t3k/Session.h"
+#include "galdris_ui/EngravedText.h"
+#include "galdris_ui/T3KPanel.h"
+#include "galdris_ui/T3KStrings.h"
+#include "galdris_ui/TrayColours.h"
+
+namespace galdris_ui
+{
+namespace
+{
+using galdris::t3k::Session;
+
+constexpr int narrowBelow = 501;
+constexpr float labelTracking = 1.4f;
+constexpr juce::uint32 lightGrey = 0xFFD9D4CC;
+
+juce::Font sans(float height, int flags = juce::Font::plain) { return board::fonts::faceSans(height, flags); }
+juce::Font labelFont() { return sans(7.5f, juce::Font::bold); }
+
+int centredIn(int lo, int hi, int width) { return lo + (hi - lo - width) / 2; }
+float centredIn(float lo, float hi, float width) { return lo + (hi - lo - width) / 2.0f; }
+
+// Draws the picture so that it covers area, cropping what overflows.
+void drawCovering(juce::Graphics& g, const juce::Image& picture, juce::Rectangle<float> area)
+{
+    g.drawImage(picture, area, juce::RectanglePlacement::centred | juce::RectanglePlacement::fillDestination);
+}
+} // namespace
+
+void T3KPanel::layout()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    const bool narrow = w < narrowBelow;
+    rects = {};
+
+    // 1. The footer band, its last 6 pixels empty.
+    const int f = juce::jmin(h, 36);
+    const int h1 = h - f;
+    rects.footer = juce::Rectangle<float>(0.0f, (float) h1, (float) w, (float) (f - juce::jmin(f, 6)));
+    const int buttonY = h1 + 4;
+    const int buttonH = juce::jmax((int) rects.footer.getHeight() - 8, 0);
+
+    // 2.
+    const int s = juce::jmin(h1, 12);
+    rects.poweredBy = juce::Rectangle<float>(0.0f, (float) (h1 - s), (float) w, (float) s);
+    const int n = juce::jmin(h1 - s, 20);
+    rects.noteLine = { 14, h1 - s - n, juce::jmax(w - 28, 0), n };
+    const int h3 = h1 - s - n;
+
+    // 3.
+    search.setVisible(view == browse);
+    list.setVisible(view == mine || view == browse || view == tone);
+    for (auto* button : { &primary, &second, &done, &addAllBtn })
+        button->setVisible(false);
+
+    int y = 0;
+    const auto take = [&](int k)
+    {
+        const int row = juce::jmin(juce::jmax(h3 - y, 0), k);
+        const int top = y;
+        y += row;
+        return std::pair<int, int>(top, row);
+    };
+    const auto place = [](TrayButton& button, int x, int top, int width, int height)
+    {
+        button.setBounds(x, top, juce::jmax(width, 0), juce::jmax(height, 0));
+        button.setVisible(true);
+    };
+
+    // 4.
+    if (view == splash || view == deletion)
+    {
+        const int iw = juce::jmax(w - 36, 0);
+        const int hh = juce::jmin(h3, narrow ? 70 : 44);
+        const float logoW = (float) juce::jmin(iw, narrow ? 150 : 120);
+        const int logoTop = narrow ? 26 : 10;
+        rects.logo = { centredIn(18.0f, 18.0f + (float) iw, logoW), (float) logoTop, logoW,
+                       (float) juce::jmax(hh - logoTop, 0) };
+        y = juce::jmax(hh, 0);
+        const auto [textTop, tb] = take(narrow ? 108 : 58);
+        rects.text = { 22, textTop + 4, juce::jmax(iw - 8, 0), juce::jmax(tb - 8, 0) };
+        if (view == splash)
+        {
+            const auto [paraTop, p] = take(narrow ? 44 : 30);
+            rects.secondParagraph = { 28, paraTop + 2, juce::jmax(iw - 20, 0), juce::jmax(p - 4, 0) };
+        }
+        take(narrow ? 10 : 2);
+        const auto [firstTop, firstRow] = take(30);
+        const int primaryW = juce::jmin(iw, 230);
+        place(primary, centredIn(18, 18 + iw, primaryW), firstTop + (firstRow - 26) / 2, primaryW, 26);
+        take(6);
+        const auto [secondTop, secondRow] = take(28);
+        place(second, centredIn(18, 18 + iw, 130), secondTop + (secondRow - 24) / 2, 130, 24);
+        if (view == splash)
+        {
+            const int third = w / 3;
+            const int doneW = juce::jmin(juce::jmax(third - 20, 0), 120);
+            place(done, centredIn(w - third + 10, w - 10, doneW), buttonY, doneW, buttonH);
+        }
+        return;
+    }
+
+    // 5.
+    if (canAddAll())
+    {
+        const int col = w / 3;
+        const int last = w - 2 * col;
+        const int primaryW = juce::jmin(juce::jmax(col - 20, 0), 150);
+        const int addW = juce::jmin(juce::jmax(col - 20, 0), 130);
+        const int doneW = juce::jmin(juce::jmax(last - 20, 0), 110);
+        place(primary, centredIn(10, col - 10, primaryW), buttonY, primaryW, buttonH);
+        place(addAllBtn, centredIn(col + 10, 2 * col - 10, addW), buttonY, addW, buttonH);
+        place(done, centredIn(2 * col + 10, w - 10, doneW), buttonY, doneW, buttonH);
+    }
+    else
+    {
+        const int half = w / 2;
+        const int primaryW = juce::jmin(juce::jmax(half - 20, 0), 170);
+        const int doneW = juce::jmin(juce::jmax(w - half - 20, 0), 120);
+        place(primary, centredIn(10, half - 10, primaryW), buttonY, primaryW, buttonH);
+        place(done, centredIn(half + 10, w - 10, doneW), buttonY, doneW, buttonH);
+    }
+
+    const int cw = juce::jmax(w - 24, 0);
+    if (view == mine)
+    {
+        // 6.
+        y = juce::jmin(h3, 2);
+        const auto [rowTop, rowH] = take(28);
+        rects.accountRow = { 12, juce::jmax(rowTop, 0), cw, rowH };
+        const float signOutW = (float) juce::jmin(cw, 64);
+        rects.signOut = { (float) (12 + cw) - signOutW, (float) rects.accountRow.getY(), signOutW, (float) rowH };
+        const auto [lineTop, lineH] = take(16);
+        const float deleteW = trackedTextWidth(t3kStrings::deleteAccount, labelFont(), labelTracking) + 16.0f;
+        const float right = rects.signOut.getCentreX()
+                            + trackedTextWidth(t3kStrings::signOut, labelFont(), labelTracking) / 2.0f + 8.0f;
+        rects.deleteAccount = { right - deleteW, (float) lineTop, deleteW, (float) lineH };
+    }
+    else if (view == browse)
+    {
+        // 7.
+        const auto [fieldTop, fieldH] = take(26);
+        search.setBounds(12, fieldTop, cw, fieldH);
+        take(6);
+        take(12);
+    }
+    else if (view == tone)
+    {
+        // 9. The tone page's zones; its picture and list come with the page itself.
+        const int hh = juce::jmin(h3, 22);
+        rects.back = { 12.0f, 0.0f, (float) juce::jmax(juce::jmin(w, 150) - 12, 0), (float) juce::jmax(hh, 0) };
+        const int k = juce::jmin(w - juce::jmin(w, 150), 70);
+        rects.toneLogo = { (float) (w - k + 12), 5.0f, (float) juce::jmax(k - 24, 0), (float) juce::jmax(hh - 10, 0) };
+        y = juce::jmax(hh, 0);
+    }
+
+    // 8.
+    const int listTop = juce::jmax(y, 0);
+    list.setBounds(view == tone ? 6 : 18, listTop, juce::jmax(view == tone ? w - 12 : cw - 12, 0),
+                   juce::jmax(h3 - listTop, 0));
+    list.setRowHeight(view == tone ? 26 : 58);
+}
+
+void T3KPanel::paint(juce::Graphics& g)
+{
+    const bool narrow = getWidth() < narrowBelow;
+    const auto muted = juce::Colour(trayColours::muted);
+    const auto ivory = juce::Colour(trayColours::ivory);
+
+    if (view == splash || view == deletion)
+    {
+        if (wideLogo != nullptr && ! rects.logo.isEmpty())
+            wideLogo->drawWithin(g, rects.logo, juce::RectanglePlacement::centred, 1.0f);
+        g.setColour(ivory);
+        g.setFont(sans(narrow ? 12.0f : 11.0f));
+        g.drawFittedText(view == splash ? t3kStrings::introduction : t3kStrings::deletionNotice, rects.text,
+                         juce::Justification::centred, 6, 1.0f);
+        if (view == splash)
+        {
+            g.setColour(brighten(muted, 0.45f));
+            g.setFont(sans(9.0f));
+            const bool signingIn = session->state() == Session::SigningIn;
+            g.drawFittedText(signingIn ? t3kStrings::finishInBrowser : t3kStrings::noPassword, rects.secondParagraph,
+                             juce::Justification::centred, 3, 1.0f);
+        }
+    }
+    else if (view == mine)
+    {
+        const auto row = rects.accountRow.toFloat();
+        const float square = juce::jmin(row.getWidth(), row.getHeight());
+        juce::String name = t3kStrings::signedIn;
+        juce::String address;
+        if (const auto& user = session->user(); user.has_value())
+        {
+            name = user->displayName.isNotEmpty() ? user->displayName : user->username;
+            address = user->avatarUrl;
+        }
+        drawAvatar(g, name, address,
+                   { row.getX() + 2.0f, row.getY() + 2.0f, juce::jmax(square - 4.0f, 0.0f),
+                     juce::jmax(row.getHeight() - 4.0f, 0.0f) });
+        g.setColour(ivory);
+        g.setFont(board::fonts::faceSerif(13.5f));
+        g.drawText(name,
+                   juce::Rectangle<float>(row.getX() + square + 8.0f, row.getY(),
+                                          juce::jmax(row.getWidth() - square - 8.0f - 70.0f, 0.0f), row.getHeight()),
+                   juce::Justification::centredLeft, true);
+        const auto ink = brighten(muted, 0.4f);
+        for (const auto& [label, zone] : { std::pair<const char*, juce::Rectangle<float>> { t3kStrings::signOut, rects.signOut },
+                                           { t3kStrings::deleteAccount, rects.deleteAccount } })
+            drawEngravedText(g, label, labelFont(), ink, zone.getCentreX(), zone.getCentreY() + 3.0f, labelTracking);
+        paintChips(g);
+        if (displayedTones.empty())
+            paintEmptyState(g);
+    }
+    else if (view == browse)
+    {
+        const auto field = search.getBounds().toFloat();
+        g.setColour(juce::Colour(trayColours::boxFill));
+        g.fillRoundedRectangle(field, 8.0f);
+        const bool focused = search.hasKeyboardFocus(true);
+        g.setColour(accent.colour(1).withAlpha(focused ? 0.9f : 0.45f));
+        g.drawRoundedRectangle(field.reduced(0.5f), 8.0f, 1.0f);
+        const auto centre = juce::Point<float>(field.getX() + 11.0f, field.getCentreY() - 1.0f);
+        g.setColour(brighten(muted, 0.4f));
+        g.drawEllipse(juce::Rectangle<float>(8.0f, 8.0f).withCentre(centre), 1.2f);
+        g.drawLine(centre.x + 3.0f, centre.y + 3.0f, centre.x + 6.0f, centre.y + 6.0f, 1.4f);
+        const auto heading = search.getText().trim().isNotEmpty() ? "RESULTS" : "TRENDING";
+        drawEngravedText(g, heading, labelFont(), accent.colour(1).withAlpha((juce::uint8) 204),
+                         (float) list.getX() + 36.0f, (float) list.getY() - 5.0f, 1.6f);
+        paintChips(g);
+        if (displayedTones.empty())
+            paintEmptyState(g);
+    }
+
+    paintNoteLine(g);
+}
+
+void T3KPanel::paintNoteLine(juce::Graphics& g)
+{
+    if (note.isNotEmpty())
+    {
+        g.setColour(juce::Colour(trayColours::statusInk));
+        g.setFont(sans(8.5f));
+        g.drawFittedText(note, rects.noteLine, juce::Justification::centred, 2, 1.0f);
+    }
+    else if (keptLine.isNotEmpty())
+    {
+        g.setColour(accent.colour(0));
+        g.setFont(sans(9.5f, juce::Font::bold));
+        g.drawFittedText(keptLine, rects.noteLine, juce::Justification::centred, 2, 1.0f);
+    }
+    else if (view == tone && openedTone.has_value() && ! models.empty())
+    {
+        g.setColour(juce::Colour(lightGrey).withAlpha((juce::uint8) 204));
+        g.setFont(sans(9.5f));
+        g.drawFittedText(t3kStrings::clickToHear, rects.noteLine, juce::Justification::centred, 2, 1.0f);
+    }
+    drawEngravedText(g, t3kStrings::poweredBy, sans(6.5f, juce::Font::bold),
+                     brighten(juce::Colour(trayColours::muted), 0.35f), rects.poweredBy.getCentreX(),
+                     rects.poweredBy.getCentreY() + 2.5f, 1.5f);
+}
+
+void T3KPanel::paintChips(juce::Graphics& g)
+{
+    const auto& key = view == mine ? mineChip : browseChip;
+    for (const auto& chip : chips)
+    {
+        const bool selected = chip.key == key;
+        const float radius = chip.bounds.getHeight() / 2.0f;
+        g.setColour(selected ? accent.colour(2).withAlpha((juce::uint8) 230) : juce::Colour(trayColours::boxFill));
+        g.fillRoundedRectangle(chip.bounds, radius);
+        g.setColour(selected ? accent.colour(0) : accent.colour(1).withAlpha((juce::uint8) 128));
+        g.drawRoundedRectangle(chip.bounds.reduced(0.5f), radius, 1.0f);
+        drawEngravedText(g, chip.label, sans(8.0f, juce::Font::bold),
+                         selected ? juce::Colour(trayColours::ivory) : juce::Colour(lightGrey).withAlpha((juce::uint8) 217),
+                         chip.bounds.getCentreX(), chip.bounds.getCentreY() + 3.0f, labelTracking);
+    }
+}
+
+void T3KPanel::paintEmptyState(juce::Graphics&)
+{
+    // The empty text belongs to the lists, which come next.
+}
+
+void T3KPanel::paintOverChildren(juce::Graphics& g)
+{
+    if (! list.isVisible() || list.getNumRowsOnScreen() <= 0 || getNumRows() == 0)
+        return;
+    const auto area = list.getBounds().toFloat().withTrimmedRight(8.0f);
+    const auto fade = juce::Colour(trayColours::body);
+    auto* viewport = list.getViewport();
+    const auto* content = viewport->getViewedComponent();
+    if (content == nullptr)
+        return;
+    if (content->getHeight() > viewport->getViewPositionY() + viewport->getViewHeight())
+    {
+        const auto strip = area.withTop(area.getBottom() - 10.0f);
+        g.setGradientFill(juce::ColourGradient(fade.withAlpha(0.0f), 0.0f, strip.getY(), fade, 0.0f, strip.getBottom(), false));
+        g.fillRect(strip);
+    }
+    if (viewport->getViewPositionY() >= 1)
+    {
+        const auto strip = area.withHeight(6.0f);
+        g.setGradientFill(juce::ColourGradient(fade, 0.0f, strip.getY(), fade.withAlpha(0.0f), 0.0f, strip.getBottom(), false));
+        g.fillRect(strip);
+    }
+}
+
+void T3KPanel::drawAvatar(juce::Graphics& g, const juce::String& name, const juce::String& address,
+                          juce::Rectangle<float> area)
+{
+    // 1. The entry is made before asking, so that repaints while the fetch runs ask nothing.
+    if (address.isNotEmpty() && avatars.find(address) == avatars.end())
+    {
+        avatars[address] = {};
+        juce::WeakReference<T3KPanel> weak(this);
+        session->image(address, 64, [weak, address](juce::Image picture)
+        {
+            if (weak == nullptr)
+                return;
+            weak->avatars[address] = picture;
+            weak->repaint();
+            weak->list.repaint();
+        });
+    }
+
+    // 2.
+    if (area.isEmpty())
+        return;
+    juce::Graphics::ScopedSaveState saved(g);
+    juce::Path circle;
+    circle.addEllipse(area);
+    g.reduceClipRegion(circle);
+    const auto entry = address.isNotEmpty() ? avatars.find(address) : avatars.end();
+    if (entry != avatars.end() && entry->second.isValid())
+    {
+        drawCovering(g, entry->second, area);
+        return;
+    }
+    g.setColour(accent.colour(2));
+    g.fillEllipse(area);
+    const auto initial = name.trim().substring(0, 1).toUpperCase();
+    if (initial.isEmpty())
+        return;
+    g.setColour(juce::Colour(trayColours::ivory));
+    g.setFont(board::fonts::faceSerif(area.getHeight() * 0.62f));
+    g.drawText(initial, area, juce::Justification::centred, false);
+}
+} // namespace galdris_ui
