@@ -170,7 +170,7 @@ void T3KPanel::show(View newView)
 
 void T3KPanel::openTone(int, View back)
 {
-    // The tone page comes with the tone lists; until then a tone opens nothing.
+    // The tone page comes next; until then a tone opens nothing.
     backView = back;
 }
 
@@ -252,7 +252,7 @@ void T3KPanel::mouseUp(const juce::MouseEvent& event)
         return;
     }
     if (const auto* chip = ToneLists::chipAt(chips, at))
-        selectChip(std::string(chip->key)); // a copy: selecting lays the chips out again
+        selectChip(chip->key);
 }
 
 void T3KPanel::viewOnTone3000()

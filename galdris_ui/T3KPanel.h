@@ -74,7 +74,7 @@ public:
     void show(View newView);
     View currentView() const { return view; }
     View getBackView() const { return backView; }
-    // Opens a tone's page; coming with the tone lists.
+    // Opens a tone's page; until the page itself comes it keeps only the way back.
     void openTone(int toneId, View back);
     void showNote(const juce::String& text);
     // Asks the session to fetch the missing tone pictures of library entries.
