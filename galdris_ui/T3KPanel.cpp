@@ -32,6 +32,19 @@ T3KPanel::T3KPanel(galdris::GaldrisProcessor& p, Accent a)
     const auto libraryFolder = juce::File(juce::String(processor.library.folder().string()));
     session->open(libraryFolder.getParentDirectory().getChildFile("T3K"));
     session->addChangeListener(this);
+    lists = std::make_unique<ToneLists>(session);
+    lists->scope = [this] { return ToneLists::Scope { (int) view, capturesSlot, search.getText() }; };
+    lists->onContentChanged = [this]
+    {
+        list.updateContent();
+        repaint();
+    };
+    lists->onRepaint = [this] { repaint(); };
+    lists->onFailure = [this](const juce::String& text)
+    {
+        note = text;
+        repaint();
+    };
 
     // 3.
     wideLogo = makeLogo(true);
@@ -59,7 +72,7 @@ T3KPanel::T3KPanel(galdris::GaldrisProcessor& p, Accent a)
     search.onReturnKey = [this]
     {
         stopTimer();
-        reloadLists();
+        reloadStream();
     };
     addChildComponent(search);
 
@@ -171,7 +184,7 @@ void T3KPanel::show(View newView)
             primary.setLabel(t3kStrings::browse);
             primary.onClick = [this] { show(browse); };
             done.setLabel(t3kStrings::done);
-            reloadLists();
+            reloadStream();
             break;
         case browse:
             primary.setLabel(t3kStrings::mine);
@@ -179,7 +192,7 @@ void T3KPanel::show(View newView)
             done.setLabel(t3kStrings::done);
             search.setTextToShowWhenEmpty(capturesSlot ? t3kStrings::searchCaptures : t3kStrings::searchCabinets,
                                           juce::Colour(trayColours::muted));
-            reloadLists();
+            reloadStream();
             break;
         case tone:
             done.setLabel(t3kStrings::done);
@@ -250,15 +263,16 @@ void T3KPanel::backfillPictures()
     });
 }
 
-void T3KPanel::reloadLists()
+void T3KPanel::reloadStream() { lists->reloadStream(); }
+
+void T3KPanel::loadStream(int pageToAsk) { lists->loadStream(pageToAsk); }
+
+void T3KPanel::loadStreamPage(int index, const juce::String& path, int pageToAsk)
 {
-    // The lists and their streams come next; a reload only starts a new generation for now.
-    ++generation;
-    page = 0;
-    totalPages = 1;
-    displayedTones.clear();
-    loading = false;
+    lists->loadStreamPage(index, path, pageToAsk);
 }
+
+void T3KPanel::selectChip(const std::string& key) { lists->selectChip(key); }
 
 void T3KPanel::signIn()
 {
@@ -309,9 +323,8 @@ void T3KPanel::mouseUp(const juce::MouseEvent& event)
             viewOnTone3000();
         return;
     }
-    for (const auto& chip : chips)
-        if (chip.bounds.contains(at))
-            return; // choosing a chip comes with the lists
+    if (const auto* chip = ToneLists::chipAt(chips, at))
+        selectChip(chip->key);
 }
 
 void T3KPanel::viewOnTone3000()
@@ -342,8 +355,17 @@ void T3KPanel::syncHits()
     }
     if (view == mine || view == browse)
         for (const auto& chip : chips)
-            targets.push_back({ chip.label, chip.bounds, [] {} });
+            targets.push_back({ chip.label, chip.bounds, [this, key = chip.key] { selectChip(key); } });
     HitAreas::sync(hits, *this, targets);
+}
+
+int T3KPanel::getNumRows()
+{
+    if (view == tone)
+        return (int) tonePage.toneModels().size();
+    if ((view == mine || view == browse) && lists != nullptr) // the list asks during construction
+        return (int) lists->tones().size();
+    return 0;
 }
 
 juce::Component* T3KPanel::refreshComponentForRow(int row, bool, juce::Component* existing)
@@ -365,9 +387,26 @@ juce::Component* T3KPanel::refreshComponentForRow(int row, bool, juce::Component
         modelRow->setModel(models[(size_t) row]);
         return modelRow;
     }
-    // Tone rows come with the tone lists; none is listed yet.
-    delete existing;
-    return nullptr;
+    if ((view != mine && view != browse) || lists == nullptr || row < 0 || row >= (int) lists->tones().size())
+    {
+        delete existing;
+        return nullptr;
+    }
+    auto* toneRow = dynamic_cast<ToneRow*>(existing);
+    if (toneRow == nullptr)
+    {
+        delete existing;
+        toneRow = new ToneRow(*session, accent, narrowLogo.get());
+        toneRow->onOpen = [this](int toneId) { openTone(toneId, view); };
+        toneRow->drawAvatar = [this](juce::Graphics& g, const juce::String& name, const juce::String& address,
+                                     juce::Rectangle<float> area) { drawAvatar(g, name, address, area); };
+    }
+    const auto& shown = lists->tones()[(size_t) row];
+    toneRow->setTone(shown);
+    toneRow->setTitle(shown.title.trim());
+    toneRow->repaint();
+    lists->rowShown(row);
+    return toneRow;
 }
 
 void T3KPanel::changeListenerCallback(juce::ChangeBroadcaster*)
@@ -395,6 +434,7 @@ void T3KPanel::changeListenerCallback(juce::ChangeBroadcaster*)
 void T3KPanel::timerCallback()
 {
     stopTimer();
-    reloadLists();
+    if (view == browse)
+        reloadStream();
 }
 } // namespace galdris_ui

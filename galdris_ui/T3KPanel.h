@@ -6,6 +6,8 @@
 #include "galdris_ui/SearchEditor.h"
 #include "galdris_ui/TonePage.h"
 #include "galdris_ui/TonePageLayout.h"
+#include "galdris_ui/ToneLists.h"
+#include "galdris_ui/ToneRow.h"
 #include "galdris_ui/TrayButton.h"
 
 #include "t3k/Model.h"
@@ -43,17 +45,11 @@ public:
         deletion = 4,
     };
 
-    // One list stream of the current view, and one chip.
-    struct Stream
-    {
-        juce::String path;
-    };
-    struct Chip
-    {
-        juce::String label;
-        std::string key;
-        juce::Rectangle<float> bounds;
-    };
+    // The chips, streams and rows of the tone lists (views 1 and 2).
+    using Chip = ToneLists::Chip;
+    using Stream = ToneLists::Stream;
+    using StreamSpec = ToneLists::StreamSpec;
+    using ToneRow = galdris_ui::ToneRow;
 
     // The rectangles the panel lays out and paints itself.
     struct Layout
@@ -80,6 +76,7 @@ public:
 
     void show(View newView);
     View currentView() const { return view; }
+    View getBackView() const { return backView; }
     // Opens a tone's page; BACK then leads to back (a tone page as back keeps the one before).
     void openTone(int toneId, View back);
     // The tone page's actions, as its rows and footer call them.
@@ -117,23 +114,30 @@ public:
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
 
-    int getNumRows() override { return view == tone ? (int) tonePage.toneModels().size() : (int) displayedTones.size(); }
+    int getNumRows() override;
     void paintListBoxItem(int, juce::Graphics&, int, int, bool) override {}
     juce::Component* refreshComponentForRow(int row, bool selected, juce::Component* existing) override;
 
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void timerCallback() override;
 
+    // The tone lists: reload every stream, ask for what is missing, send one list request, make a
+    // chip's key current (nothing when it is already).
+    void reloadStream();
+    void loadStream(int page);
+    void loadStreamPage(int index, const juce::String& path, int page);
+    void selectChip(const std::string& key);
+    ToneLists& toneLists() { return *lists; }
+    const std::vector<Chip>& getChips() const { return chips; }
+
     int slot = 0;
     bool capturesSlot = true;
-    int generation = 0;
     juce::String note;     // error and failure line
     juce::String keptLine; // confirmation after a preview was kept
 
 private:
     void layout();
     void syncHits();
-    void reloadLists();
     void signIn();
     void notNowOrCancel();
     void mail();
@@ -146,7 +150,6 @@ private:
     void paintEmptyState(juce::Graphics& g);
     void paintNoteLine(juce::Graphics& g);
 
-    std::vector<Stream> streams;
     galdris::GaldrisProcessor& processor;
     Accent accent;
     std::shared_ptr<galdris::t3k::Session> session;
@@ -154,11 +157,8 @@ private:
     std::unique_ptr<juce::Drawable> wideLogo, narrowLogo;
     View view = mine;
     View backView = mine;
-    bool loading = false;
-    std::string mineChip = "down";
-    std::string browseChip = "all";
-    std::vector<::t3k::ui::Tone> displayedTones;
-    int page = 0, totalPages = 1;
+    bool loading = false; // the open tone is being fetched; the lists keep their own flag
+    std::unique_ptr<ToneLists> lists;
     std::map<juce::String, juce::Image> avatars;
     juce::ListBox list;
     SearchEditor search;

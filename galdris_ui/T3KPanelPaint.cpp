@@ -5,6 +5,7 @@
 #include "galdris_ui/T3KStrings.h"
 #include "galdris_ui/TonePageLayout.h"
 #include "galdris_ui/TonePagePaint.h"
+#include "galdris_ui/ToneListPaint.h"
 #include "galdris_ui/TrayColours.h"
 
 namespace galdris_ui
@@ -36,6 +37,7 @@ void T3KPanel::layout()
     const int h = getHeight();
     const bool narrow = w < narrowBelow;
     rects = {};
+    chips.clear();
 
     // 1. The footer band, its last 6 pixels empty.
     const int f = juce::jmin(h, 36);
@@ -127,6 +129,9 @@ void T3KPanel::layout()
         const float right = rects.signOut.getCentreX()
                             + trackedTextWidth(t3kStrings::signOut, labelFont(), labelTracking) / 2.0f + 8.0f;
         rects.deleteAccount = { right - deleteW, (float) lineTop, deleteW, (float) lineH };
+        juce::Rectangle<int> area(0, y, w, juce::jmax(h3 - y, 0));
+        ToneLists::layoutChips(chips, view, capturesSlot, area);
+        y = area.getY();
     }
     else if (view == browse)
     {
@@ -134,7 +139,10 @@ void T3KPanel::layout()
         const auto [fieldTop, fieldH] = take(26);
         search.setBounds(12, fieldTop, cw, fieldH);
         take(6);
-        take(12);
+        juce::Rectangle<int> area(0, y, w, juce::jmax(h3 - y, 0));
+        ToneLists::layoutChips(chips, view, capturesSlot, area);
+        y = area.getY();
+        take(12); // the heading sits in this gap
     }
     else if (view == tone)
     {
@@ -152,8 +160,9 @@ void T3KPanel::layout()
 
     // 8.
     const int listTop = juce::jmax(y, 0);
-    list.setBounds(18, listTop, juce::jmax(cw - 12, 0), juce::jmax(h3 - listTop, 0));
-    list.setRowHeight(58);
+    // The chip area spans the panel: the list keeps 6 pixels at both sides.
+    list.setBounds(6, listTop, juce::jmax(w - 12, 0), juce::jmax(h3 - listTop, 0));
+    list.setRowHeight(ToneRow::height);
 }
 
 TonePageLayout T3KPanel::pageLayout() const
@@ -217,26 +226,15 @@ void T3KPanel::paint(juce::Graphics& g)
                                            { t3kStrings::deleteAccount, rects.deleteAccount } })
             drawEngravedText(g, label, labelFont(), ink, zone.getCentreX(), zone.getCentreY() + 3.0f, labelTracking);
         paintChips(g);
-        if (displayedTones.empty())
+        if (lists->tones().empty())
             paintEmptyState(g);
     }
     else if (view == browse)
     {
-        const auto field = search.getBounds().toFloat();
-        g.setColour(juce::Colour(trayColours::boxFill));
-        g.fillRoundedRectangle(field, 8.0f);
-        const bool focused = search.hasKeyboardFocus(true);
-        g.setColour(accent.colour(1).withAlpha(focused ? 0.9f : 0.45f));
-        g.drawRoundedRectangle(field.reduced(0.5f), 8.0f, 1.0f);
-        const auto centre = juce::Point<float>(field.getX() + 11.0f, field.getCentreY() - 1.0f);
-        g.setColour(brighten(muted, 0.4f));
-        g.drawEllipse(juce::Rectangle<float>(8.0f, 8.0f).withCentre(centre), 1.2f);
-        g.drawLine(centre.x + 3.0f, centre.y + 3.0f, centre.x + 6.0f, centre.y + 6.0f, 1.4f);
-        const auto heading = search.getText().trim().isNotEmpty() ? "RESULTS" : "TRENDING";
-        drawEngravedText(g, heading, labelFont(), accent.colour(1).withAlpha((juce::uint8) 204),
-                         (float) list.getX() + 36.0f, (float) list.getY() - 5.0f, 1.6f);
+        toneListPaint::paintSearchBox(g, search.getBounds(), search.hasKeyboardFocus(true), accent);
+        toneListPaint::paintHeading(g, ToneLists::heading(search.getText()), list.getBounds(), accent);
         paintChips(g);
-        if (displayedTones.empty())
+        if (lists->tones().empty())
             paintEmptyState(g);
     }
     else if (view == tone)
@@ -274,50 +272,24 @@ void T3KPanel::paintNoteLine(juce::Graphics& g)
                      rects.poweredBy.getCentreY() + 2.5f, 1.5f);
 }
 
-void T3KPanel::paintChips(juce::Graphics& g)
-{
-    const auto& key = view == mine ? mineChip : browseChip;
-    for (const auto& chip : chips)
-    {
-        const bool selected = chip.key == key;
-        const float radius = chip.bounds.getHeight() / 2.0f;
-        g.setColour(selected ? accent.colour(2).withAlpha((juce::uint8) 230) : juce::Colour(trayColours::boxFill));
-        g.fillRoundedRectangle(chip.bounds, radius);
-        g.setColour(selected ? accent.colour(0) : accent.colour(1).withAlpha((juce::uint8) 128));
-        g.drawRoundedRectangle(chip.bounds.reduced(0.5f), radius, 1.0f);
-        drawEngravedText(g, chip.label, sans(8.0f, juce::Font::bold),
-                         selected ? juce::Colour(trayColours::ivory) : juce::Colour(lightGrey).withAlpha((juce::uint8) 217),
-                         chip.bounds.getCentreX(), chip.bounds.getCentreY() + 3.0f, labelTracking);
-    }
-}
+void T3KPanel::paintChips(juce::Graphics& g) { toneListPaint::paintChips(g, chips, lists->currentKey(), accent); }
 
-void T3KPanel::paintEmptyState(juce::Graphics&)
+void T3KPanel::paintEmptyState(juce::Graphics& g)
 {
-    // The empty text belongs to the lists, which come next.
+    toneListPaint::paintEmptyState(g, ToneLists::emptyListText(view, lists->isLoading(), lists->mineKey(), capturesSlot),
+                                   list.getBounds());
 }
 
 void T3KPanel::paintOverChildren(juce::Graphics& g)
 {
-    if (! list.isVisible() || list.getNumRowsOnScreen() <= 0 || getNumRows() == 0)
+    if (! list.isVisible())
         return;
-    const auto area = list.getBounds().toFloat().withTrimmedRight(8.0f);
-    const auto fade = juce::Colour(trayColours::body);
     auto* viewport = list.getViewport();
     const auto* content = viewport->getViewedComponent();
-    if (content == nullptr)
+    if (content == nullptr || getNumRows() == 0)
         return;
-    if (content->getHeight() > viewport->getViewPositionY() + viewport->getViewHeight())
-    {
-        const auto strip = area.withTop(area.getBottom() - 10.0f);
-        g.setGradientFill(juce::ColourGradient(fade.withAlpha(0.0f), 0.0f, strip.getY(), fade, 0.0f, strip.getBottom(), false));
-        g.fillRect(strip);
-    }
-    if (viewport->getViewPositionY() >= 1)
-    {
-        const auto strip = area.withHeight(6.0f);
-        g.setGradientFill(juce::ColourGradient(fade, 0.0f, strip.getY(), fade.withAlpha(0.0f), 0.0f, strip.getBottom(), false));
-        g.fillRect(strip);
-    }
+    toneListPaint::paintListFades(g, list.getBounds(), viewport->getViewPositionY(), viewport->getViewHeight(),
+                                  content->getHeight());
 }
 
 void T3KPanel::drawAvatar(juce::Graphics& g, const juce::String& name, const juce::String& address,

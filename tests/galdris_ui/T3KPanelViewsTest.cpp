@@ -1,3 +1,4 @@
+#include "board_ui/Glyphs.h"
 #include "tests/galdris_ui/T3KPanelTestSupport.h"
 
 namespace
@@ -80,7 +81,9 @@ TEST_F(T3KPanelTest, SignInWaitsCancelsAndEndsInTheAccountViewByItself)
     EXPECT_TRUE(p.primaryButton().active);
     EXPECT_TRUE(p.doneButton().isVisible());
     EXPECT_FALSE(p.secondButton().isVisible());
-    EXPECT_EQ(hitLabels(p), (std::vector<juce::String> { "SIGN OUT", "DELETE TONE3000 ACCOUNT" }));
+    EXPECT_EQ(hitLabels(p), (std::vector<juce::String> { "SIGN OUT", "DELETE TONE3000 ACCOUNT", "DOWNLOADED",
+                                                          board::glyphs::favoritesChipLabel(), "CREATED" }))
+        << "the account zones, then the chips";
     EXPECT_GE(p.backfillRequests(), 1) << "signing in asks for the library's pictures";
 }
 
@@ -173,7 +176,8 @@ TEST_F(T3KPanelTest, TheZonesReactSignedOutThoughTheirHitButtonsAreGone)
 {
     auto& p = makePanel();
     p.show(T3KPanel::mine);
-    EXPECT_TRUE(hitLabels(p).empty());
+    EXPECT_EQ(hitLabels(p), (std::vector<juce::String> { "DOWNLOADED", board::glyphs::favoritesChipLabel(), "CREATED" }))
+        << "only the chips";
     galdris_ui_test::press(p, p.layoutRecord().deleteAccount.getCentre());
     EXPECT_EQ(p.currentView(), T3KPanel::deletion);
     p.show(T3KPanel::mine);

@@ -28,6 +28,19 @@ bool isWholeNumber(const juce::String& text) { return text.isNotEmpty() && text.
 
 // The card's kind named by "save", "rename" or "delete"; -1 for anything else.
 int panelKindIndex(const juce::String& name) { return juce::StringArray { "save", "rename", "delete" }.indexOf(name); }
+
+// The panel's replies come back as messages: lets the lists arrive, then the pictures that the
+// rows ask for when they first paint.
+void settlePanel(galdris_ui::Face& face, galdris_ui::T3KPanel& panel)
+{
+    auto* messages = juce::MessageManager::getInstance();
+    for (int waited = 0; waited < 3000 && panel.toneLists().isLoading(); waited += 20)
+        messages->runDispatchLoopUntil(20);
+    (void) face.createComponentSnapshot(face.getLocalBounds(), true, 1.0f);
+    messages->runDispatchLoopUntil(600);
+    (void) face.createComponentSnapshot(face.getLocalBounds(), true, 1.0f);
+    messages->runDispatchLoopUntil(300);
+}
 } // namespace
 
 std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments, FaceOptions& options)
@@ -123,6 +136,14 @@ std::optional<juce::String> parseFaceOptions(const juce::StringArray& arguments,
         else if (flag == "--tray-search")
         {
             options.traySearch = value;
+        }
+        else if (flag == "--t3k-chip")
+        {
+            options.t3kChip = value;
+        }
+        else if (flag == "--t3k-search")
+        {
+            options.t3kSearch = value;
         }
         else
         {
@@ -220,6 +241,17 @@ juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options)
                 // The tone's picture comes from the session's picture pool.
                 if (panel->tonePageState().hasPicture())
                     runUntil([panel] { return panel->tonePageState().picture().isValid(); });
+            }
+            else if (panel != nullptr)
+            {
+                if (options.t3kSearch.has_value())
+                {
+                    panel->searchField().setText(*options.t3kSearch, false);
+                    panel->reloadStream();
+                }
+                if (options.t3kChip.has_value())
+                    panel->selectChip(options.t3kChip->toStdString());
+                settlePanel(face, *panel);
             }
         }
     }

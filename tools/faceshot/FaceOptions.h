@@ -29,6 +29,8 @@ struct FaceOptions
     std::optional<juce::String> t3kView;                     // --t3k [mine|browse|delete|splash|details:ID]; "" natural
     std::optional<juce::int64> t3kTap;                       // --t3k-tap MODEL: previewed on the tone page
     juce::Array<juce::File> trayImport;                      // --tray-import FILE...
+    std::optional<juce::String> t3kChip;                     // --t3k-chip KEY: the chip of the TONE3000 view
+    std::optional<juce::String> t3kSearch;                   // --t3k-search TEXT: the browse view's search
     int ticks = 10;
 };
 
@@ -44,6 +46,7 @@ juce::StringArray prepareProcessor(galdris::GaldrisProcessor& processor, const F
 // its chip, search, import or TONE3000 view is given), the second card or the preset card opened
 // when asked. The files to import are handed to the tray's IMPORT through its chooser seam, as if
 // chosen there, before the chip and the search; --t3k shows the tray's TONE3000 source, in the
-// view the tray chooses or the one named.
+// view the tray chooses or the one named, with --t3k-search and --t3k-chip applied, and waits for
+// its lists and pictures.
 juce::Image renderFace(galdris_ui::Face& face, const FaceOptions& options);
 } // namespace faceshot

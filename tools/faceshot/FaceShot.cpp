@@ -2,10 +2,11 @@
 // or its slot plates in their states (plates) at scale 2 and writes them as one PNG.
 // quorvane-faceshot --face OUT.png [--size W×H] [--mono] [--slot N=FILE] [--set ID=value]
 // [--preset NAME] [--open tray=N|second|panel=save|rename|delete] [--demo-library] [--tray-chip KEY]
-// [--tray-search TEXT] [--tray-import FILE...] [--t3k [VIEW|details:ID]] [--t3k-tap MODEL]: the
-// whole face (404 x 800 by default) of a processor at 48 kHz, blocks of 256, after ten ticks of its
-// timer, with the tray (or its TONE3000 side, a tone page with --t3k details:ID and one of its
-// models previewed with --t3k-tap), the SECOND GUITARIST card or the preset card open. --preset saves the sound
+// [--tray-search TEXT] [--tray-import FILE...] [--t3k [VIEW|details:ID]] [--t3k-tap MODEL]
+// [--t3k-chip KEY] [--t3k-search TEXT]: the whole face (404 x 800 by default) of a processor at
+// 48 kHz, blocks of 256, after ten ticks of its timer, with the tray (or its TONE3000 side, a tone
+// page with --t3k details:ID and one of its models previewed with --t3k-tap), the SECOND GUITARIST
+// card or the preset card open. --preset saves the sound
 // as that user preset first; --tray-import imports the files through the tray's IMPORT before the
 // picture. The processor reads TOVREL_GALDRIS_LIBRARY and TOVREL_GALDRIS_PRESETS, as the pedal
 // does; --demo-library puts a generated library in their place for the run and plays a pack's
@@ -33,6 +34,7 @@ constexpr const char* kUsage = "usage: quorvane-faceshot --sheet looks|plates OU
                                "                         [--open tray=N|second|panel=save|rename|delete]\n"
                                "                         [--demo-library] [--tray-chip KEY] [--tray-search TEXT] [--tray-import FILE...]\n"
                                "                         [--t3k [mine|browse|delete|splash|details:ID]] [--t3k-tap MODEL]\n"
+                               "                         [--t3k-chip KEY] [--t3k-search TEXT]\n"
                                "       quorvane-faceshot --host [--size WxH] [--mono] [--slot N=FILE]... [--set ID=value]...\n"
                                "                         [--preset NAME] [--demo-library]\n";
 
