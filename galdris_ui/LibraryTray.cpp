@@ -390,8 +390,6 @@ void LibraryTray::setSource(bool tone3000)
     repaint();
 }
 
-void LibraryTray::applyTestHooks() {}
-
 void LibraryTray::syncHits() {}
 
 float LibraryTray::chipWidth(const juce::String& label)

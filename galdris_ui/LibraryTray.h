@@ -98,7 +98,7 @@ public:
     void setSource(bool tone3000);
     // Gives away the search field's focus, hides the tray and calls onClose.
     void close();
-    // The tray's start-up test variables; none yet.
+    // The tray's start-up test variables: search, chip, the TONE3000 view and open packs.
     void applyTestHooks();
 
     // The slot's kind of library entries, afresh from the folder; CLEAR follows what plays.
