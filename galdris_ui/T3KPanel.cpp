@@ -117,7 +117,7 @@ T3KPanel::T3KPanel(galdris::GaldrisProcessor& p, Accent a)
     tonePage.onScrollToRow = [this](int row) { list.scrollToEnsureRowIsOnscreen(row); };
     tonePage.onButtons = [this](const TonePage::Buttons& buttons) { applyButtons(buttons); };
     // The test hooks' point after the models came: a pending ADD, then the tap sequence.
-    tonePage.onModelsArrived = [] {};
+    tonePage.onModelsArrived = [this] { hooksAfterModels(); };
     tonePage.onAdded = [this](const std::string& name)
     {
         if (onAdded)

@@ -15,6 +15,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,8 +91,23 @@ public:
     // Asks the session to fetch the missing tone pictures of library entries.
     void backfillPictures();
     bool isSignedIn() const;
-    // The panel's start-up test variables.
-    void applyTestHooks() {}
+    // The panel's start-up test variables, read when called: a view or tone page, the browse
+    // chip, an ADD and a scripted sequence of previews once the tone's models come. Nothing
+    // unless the view variable is set.
+    void applyTestHooks();
+    // The scripted previews: performs the next item of the tap queue.
+    void hookTapNext();
+    // Polls every 50 ms, at most 200 times, until the slot plays the model as its preview; then
+    // reports and goes on with the queue.
+    void hookAwait(std::int64_t modelId, int tries);
+    // Prints the two report lines of the panel's state when the report variable is set.
+    void reportLayout(const juce::String& label);
+    // A hook value's leading integer, as strtoll reads it (0 when no digit follows).
+    static std::int64_t hookInteger(const juce::String& text);
+    // The tap queue of a model list: ids in order, -1 for each "+"; empty items are skipped.
+    static std::vector<std::int64_t> tapItems(const juce::String& text);
+    int hookTapMode() const { return tapMode; }
+    bool hookAddPending() const { return pendingAdd; }
 
     // The circular picture of a user: the picture at address when it has come, else the name's
     // initial on the dark accent.
@@ -149,6 +165,11 @@ private:
     void paintChips(juce::Graphics& g);
     void paintEmptyState(juce::Graphics& g);
     void paintNoteLine(juce::Graphics& g);
+    // The test hooks' point after a tone's models came: the pending ADD, then the taps.
+    void hooksAfterModels();
+    void startTapSequence();
+    // ADD of the model the slot previews, as the footer's button does.
+    void hookAdd();
 
     galdris::GaldrisProcessor& processor;
     Accent accent;
@@ -170,6 +191,9 @@ private:
     std::vector<std::unique_ptr<HitAreas::Hit>> hits;
     Layout rects;
     int backfills = 0;
+    bool pendingAdd = false;           // test hook: ADD once when the models come
+    int tapMode = 0;                   // test hook: 0 off, 1 taps only, 2 taps and a final ADD
+    std::vector<std::int64_t> tapQueue; // test hook: models to preview in turn, -1 for an ADD
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(T3KPanel)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(T3KPanel)

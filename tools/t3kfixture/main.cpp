@@ -1,7 +1,8 @@
 // quorvane-t3kfixture DIR: writes a whole offline TONE3000 fixture folder into DIR, for tests and
 // screenshot runs (point TOVREL_GALDRIS_T3K_FIXTURE at it): the recorded JSON replies kept in the
-// project, a picture drawn here for every tone and avatar they name, and two tiny models served
-// as previews ("models/5001.nam", a Linear capture, and "models/5002.wav", a short impulse).
+// project, a picture drawn here for every tone and avatar they name, and tiny models served as
+// previews ("models/5001.nam", a Linear capture, "models/5002.wav", a short impulse, and the two
+// Linear captures of tone 42, "models/12.nam" and "models/15.nam", for scripted preview runs).
 #include "galdris/t3k/FixtureTransport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -17,6 +18,13 @@ namespace
 {
 constexpr int captureModelId = 5001;
 constexpr int cabinetModelId = 5002;
+// Tone 42's two models, each a capture of its own name and gain.
+constexpr struct
+{
+    int id;
+    const char* name;
+    float gain;
+} glassModels[] = { { 12, "Glass Clean Low", 0.5f }, { 15, "Glass Clean High", 0.8f } };
 constexpr double modelRate = 48000.0;
 
 // A colour of its own for every name, so that the rows of a screenshot tell apart.
@@ -102,12 +110,13 @@ bool writeJpeg(const juce::Image& picture, const juce::File& file)
            && file.getSize() == (juce::int64) bytes.getDataSize();
 }
 
-// Passes its input through unchanged, as every fixture capture may.
-juce::String linearCapture()
+// Scales its input by gain, the simplest capture the pedal plays.
+juce::String linearCapture(const juce::String& name = "Brown Crunch Gain 5", float gain = 1.0f,
+                           const juce::String& toneType = "crunch")
 {
     return R"({"version": "0.5.4", "architecture": "Linear", "config": {"receptive_field": 1, "bias": false},
- "weights": [1.0], "sample_rate": 48000,
- "metadata": {"name": "Brown Crunch Gain 5", "loudness": -18.0, "gear_type": "amp", "tone_type": "crunch"}}
+ "weights": [)" + juce::String(gain, 2) + R"(], "sample_rate": 48000,
+ "metadata": {"name": ")" + name + R"(", "loudness": -18.0, "gear_type": "amp", "tone_type": ")" + toneType + R"("}}
 )";
 }
 
@@ -181,6 +190,12 @@ int main(int argc, char** argv)
         std::cerr << "quorvane-t3kfixture: cannot write the models\n";
         return 1;
     }
+    for (const auto& model : glassModels)
+        if (! models.getChildFile(juce::String(model.id) + ".nam").replaceWithText(linearCapture(model.name, model.gain, "clean")))
+        {
+            std::cerr << "quorvane-t3kfixture: cannot write the models\n";
+            return 1;
+        }
     std::cout << target.getFullPathName() << "\n";
     return 0;
 }
