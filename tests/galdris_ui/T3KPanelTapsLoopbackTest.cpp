@@ -61,6 +61,23 @@ TEST(T3KPanelTapsLoopback, APendingAddDownloadsTheSelectedModelOnce)
     EXPECT_EQ(downloads, 1);
 }
 
+// The polls hold a safe pointer: the panel going mid-wait ends the chain without a word.
+TEST(T3KPanelTapsLoopback, ThePollsEndWithThePanel)
+{
+    HooksRig rig({ { "TOVREL_GALDRIS_T3K_VIEW", "details:42" }, { "TOVREL_GALDRIS_T3K_PREVIEW", "keep" },
+                   { "TOVREL_GALDRIS_T3K_MODEL", "12,+" }, { "TOVREL_GALDRIS_T3K_REPORT", "1" } },
+                 true);
+    rig.serveTone(42, { 12, 15 }, { 12 });
+    rig.start();
+    ASSERT_TRUE(rig.waitForReport("start"));
+    quorvane_test::pumpUntil([] { return false; }, 120); // a poll or two under way
+    rig.tray.reset();
+    quorvane_test::pumpUntil([] { return false; }, 300);
+    const auto text = rig.finish();
+    rig.server.release();
+    EXPECT_EQ(reportLabels(text), std::vector<std::string> { "start" }) << text;
+}
+
 // About ten seconds: the preview of model 12 is never answered.
 TEST(T3KPanelTapsSlow, AnUnansweredPreviewIsNotPlayingAfterTwoHundredPolls)
 {

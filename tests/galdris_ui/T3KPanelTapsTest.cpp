@@ -117,4 +117,16 @@ TEST(T3KPanelTapsOff, TheSequenceRunsOnce)
     rig.panel().openTone(42, T3KPanel::mine);
     EXPECT_EQ(reportLabels(rig.finish()), (std::vector<std::string> { "start", "tapped 12 playing" }));
 }
+// The delayed first tap holds a safe pointer too.
+TEST(T3KPanelTapsOff, ADelayedFirstTapIsDroppedWithThePanel)
+{
+    HooksRig rig({ { "TOVREL_GALDRIS_T3K_VIEW", "details:42" }, { "TOVREL_GALDRIS_T3K_MODEL", "12" },
+                   { "TOVREL_GALDRIS_T3K_PREVIEW", "keep" }, { "TOVREL_GALDRIS_T3K_HOOK_DELAY_MS", "50" },
+                   { "TOVREL_GALDRIS_T3K_REPORT", "1" } });
+    rig.start();
+    rig.tray.reset();
+    quorvane_test::pumpUntil([] { return false; }, 250);
+    EXPECT_EQ(reportLabels(rig.finish()), std::vector<std::string> { "start" });
+    EXPECT_FALSE(rig.libraryKeeps(12));
+}
 } // namespace
