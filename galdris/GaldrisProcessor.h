@@ -2,7 +2,7 @@
 
 #include "galdris/CaptureInfo.h"
 #include "galdris/dsp/ChainMeasurement.h"
-#include "engines/DryDelay.h"
+#include "engines/kit/DryDelay.h"
 #include "galdris/dsp/GaldrisEngine.h"
 #include "galdris/dsp/LatencyPlan.h"
 #include "galdris/MeasurementWorker.h"
@@ -11,7 +11,7 @@
 #include "galdris/library/PreviewStore.h"
 #include "galdris/library/UserPresetStore.h"
 #include "galdris/library/Library.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 #include "galdris_ui/Face.h"
 
-#include "board_ui/Glyphs.h"
+#include "board_ui/look/Glyphs.h"
 #include "galdris/GaldrisProcessor.h"
 #include "galdris_ui/FacePhoto.h"
 #include "galdris_ui/FaceStrings.h"

@@ -1,7 +1,7 @@
 #include "galdris_ui/LibraryTray.h"
 
-#include "board_ui/Fonts.h"
-#include "board_ui/Glyphs.h"
+#include "board_ui/look/Fonts.h"
+#include "board_ui/look/Glyphs.h"
 #include "galdris/GaldrisProcessor.h"
 #include "galdris/library/EntryLabels.h"
 #include "galdris/library/LibrarySearch.h"

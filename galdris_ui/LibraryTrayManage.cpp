@@ -5,7 +5,7 @@
 #include "galdris/GaldrisProcessor.h"
 #include "galdris/library/Library.h"
 #include "galdris_ui/TrayStrings.h"
-#include "platform/RevealFile.h"
+#include "platform/web/RevealFile.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // paints itself and turns clicks into the tray's actions.
 #include "galdris_ui/LibraryTray.h"
 
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 #include "galdris/library/EntryLabels.h"
 #include "galdris_ui/EngravedText.h"
 #include "galdris_ui/TrayColours.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-// The text the library tray shows (its non-ASCII texts are in board_ui/Glyphs.h).
+// The text the library tray shows (its non-ASCII texts are in board_ui/look/Glyphs.h).
 namespace galdris_ui::trayStrings
 {
 inline constexpr const char* importCaption = "IMPORT";

@@ -1,6 +1,6 @@
 #include "tovrel/ParseJson.h"
 
-#include "platform/Utf8Text.h"
+#include "platform/text/Utf8Text.h"
 
 #include <cstring>
 

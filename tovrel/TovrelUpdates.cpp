@@ -1,9 +1,9 @@
 #include "tovrel/TovrelUpdates.h"
 
-#include "platform/AppData.h"
-#include "platform/FileStatus.h"
-#include "platform/ReplaceFile.h"
-#include "platform/WebRequest.h"
+#include "platform/files/AppData.h"
+#include "platform/files/FileStatus.h"
+#include "platform/files/ReplaceFile.h"
+#include "platform/web/WebRequest.h"
 #include "tovrel/Jobs.h"
 #include "tovrel/ParseJson.h"
 #include "tovrel/UpdateStrings.h"

@@ -6,12 +6,12 @@
 #include "galdris/models/LoudnessCache.h"
 #include "galdris/models/LoudnessSignal.h"
 
-#include "neural/ImpulseResponse.h"
-#include "neural/NamBuilder.h"
-#include "neural/NamDocument.h"
-#include "neural/NamErrors.h"
-#include "neural/NamLstm.h"
-#include "neural/WavFile.h"
+#include "neural/dsp/ImpulseResponse.h"
+#include "neural/nam/NamBuilder.h"
+#include "neural/nam/NamDocument.h"
+#include "neural/nam/NamErrors.h"
+#include "neural/nam/NamLstm.h"
+#include "neural/dsp/WavFile.h"
 
 #include <nlohmann/json.hpp>
 

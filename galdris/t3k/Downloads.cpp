@@ -2,9 +2,9 @@
 
 #include "galdris/models/LoadFile.h"
 #include "galdris/t3k/SessionMessages.h"
-#include "platform/ReplaceFile.h"
-#include "platform/WebAddress.h"
-#include "platform/WebRequest.h"
+#include "platform/files/ReplaceFile.h"
+#include "platform/web/WebAddress.h"
+#include "platform/web/WebRequest.h"
 #include "tovrel/WorkerPool.h"
 
 #include <atomic>

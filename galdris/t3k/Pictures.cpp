@@ -1,7 +1,7 @@
 #include "galdris/t3k/Pictures.h"
 
-#include "platform/WebAddress.h"
-#include "platform/WebRequest.h"
+#include "platform/web/WebAddress.h"
+#include "platform/web/WebRequest.h"
 #include "tovrel/WorkerPool.h"
 
 #include <png.h>

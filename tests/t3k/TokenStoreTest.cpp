@@ -1,4 +1,4 @@
-#include "platform/UserProtection.h"
+#include "platform/files/UserProtection.h"
 #include "t3k/Tone3000Client.h"
 #include "tovrel/ParseJson.h"
 

@@ -3,7 +3,7 @@
 // Library folders and tiny captures, models and cabinets written by the library tests.
 
 #include "galdris/library/Library.h"
-#include "neural/WavFile.h"
+#include "neural/dsp/WavFile.h"
 #include "tests/support/TempHome.h"
 
 #include <nlohmann/json.hpp>
