@@ -5,7 +5,7 @@
 #include "platform/files/ReplaceFile.h"
 #include "platform/web/WebAddress.h"
 #include "platform/web/WebRequest.h"
-#include "tovrel/WorkerPool.h"
+#include "tovrel/StoppableRequest.h"
 
 #include <atomic>
 
@@ -125,11 +125,7 @@ DownloadResult downloadBytes(const juce::String& url, const juce::String& token,
         options.headers.set("Authorization", "Bearer " + token);
 
     platform::WebRequest request(std::move(options));
-    tovrel::WorkerPool::setStopHandler([&request] { request.cancel(); });
-    if (tovrel::WorkerPool::shouldStop()) // told before the handler was in place
-        request.cancel();
-    auto response = request.perform();
-    tovrel::WorkerPool::setStopHandler({});
+    auto response = tovrel::performStoppable(request);
 
     using Outcome = platform::WebRequest::Outcome;
     switch (response.outcome)
