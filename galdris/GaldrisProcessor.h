@@ -202,6 +202,8 @@ public:
     std::vector<LibraryEntry> libraryForSlot(int slot) const;
     // Whether stepping would reach another entry; lists the library.
     bool canStepLibrary(int slot) const;
+    // The same over entries already listed (the whole library), so one listing serves every slot.
+    bool canStepLibrary(int slot, const std::vector<LibraryEntry>& entries) const;
     // Loads the next (direction > 0) or previous entry in pack order, wrapping around and
     // skipping entries that fail; the recent list is left alone.
     bool stepLibrary(int slot, int direction);

@@ -276,6 +276,7 @@ void Face::syncPlates()
     plates[3].setContent(info.cabBDisplayName, strings::cabinetHint, info.cabBLoaded, notice(3));
 
     const std::array<bool, 4> loaded { info.ampLoaded, info.cabLoaded, info.ampBLoaded, info.cabBLoaded };
+    const auto entries = processor.library.entries(); // once for the four slots: it reads the folder
     for (size_t s = 0; s < 4; ++s)
     {
         auto& plate = plates[s];
@@ -288,7 +289,7 @@ void Face::syncPlates()
             plate.powerEnabled = powerEnabled;
             plate.repaint();
         }
-        const bool stepEnabled = processor.canStepLibrary(static_cast<int>(s));
+        const bool stepEnabled = processor.canStepLibrary(static_cast<int>(s), entries);
         if (stepEnabled != plate.stepEnabled)
         {
             plate.stepEnabled = stepEnabled;
