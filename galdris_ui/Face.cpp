@@ -4,6 +4,7 @@
 #include "galdris/GaldrisProcessor.h"
 #include "galdris_ui/FacePhoto.h"
 #include "galdris_ui/FaceStrings.h"
+#include "platform/text/Utf8Text.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ constexpr float dimAlpha = 0.35f;
 
 juce::String creatorOf(const galdris::SourceInfo& source)
 {
-    return juce::String::fromUTF8(source.creatorName.empty() ? source.creator.c_str() : source.creatorName.c_str());
+    return platform::textFromUtf8(source.creatorName.empty() ? source.creator : source.creatorName);
 }
 
 // Sets the alpha only when its byte changes, so a sync that changes nothing repaints nothing.
