@@ -390,7 +390,29 @@ void LibraryTray::setSource(bool tone3000)
     repaint();
 }
 
-void LibraryTray::syncHits() {}
+void LibraryTray::syncHits()
+{
+    // The toggle's halves first, then the chips; a half acts only when it names the other source.
+    const float half = juce::jmax(0.0f, sourceToggle.getWidth() / 2.0f);
+    const juce::Rectangle<float> left(sourceToggle.getX(), sourceToggle.getY(), half, sourceToggle.getHeight());
+    const juce::Rectangle<float> right(sourceToggle.getX() + half, sourceToggle.getY(), half, sourceToggle.getHeight());
+
+    std::vector<HitAreas::Target> targets;
+    targets.push_back({ captures ? trayStrings::myCaptures : trayStrings::myCabinets, left, [this]
+                        {
+                            if (showingTone3000)
+                                setSource(false);
+                        } });
+    targets.push_back({ trayStrings::tone3000Half, right, [this]
+                        {
+                            if (! showingTone3000)
+                                setSource(true);
+                        } });
+    if (! showingTone3000)
+        for (const auto& chip : chipLayout)
+            targets.push_back({ chip.label, chip.bounds, [this, chip] { selectChip(chip); } });
+    HitAreas::sync(hits, *this, targets);
+}
 
 float LibraryTray::chipWidth(const juce::String& label)
 {
