@@ -8,6 +8,7 @@
 #include "galdris_ui/Logo.h"
 #include "galdris_ui/TrayColours.h"
 #include "galdris_ui/TrayStrings.h"
+#include "platform/text/Utf8Text.h"
 
 #include <algorithm>
 
@@ -42,7 +43,12 @@ juce::String slotDisplayName(const galdris::CaptureInfo& info, int slot)
     return info.ampDisplayName;
 }
 
-juce::String fromUtf8(const std::string& text) { return juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size())); }
+// Whether the slot plays the entry's file: the names' bytes compared, since a file name on disk
+// need not be well-formed UTF-8.
+bool playsFile(const juce::String& playing, const std::string& fileName)
+{
+    return playing.isNotEmpty() && playing.toStdString() == fileName;
+}
 } // namespace
 
 bool LibraryTray::lastSourceWasTone3000 = false;
@@ -135,7 +141,7 @@ void LibraryTray::openForSlot(int newSlot)
 
     const auto playing = slotFileName(processor.captureInfo(), slot);
     for (const auto& entry : entries)
-        if (! entry.pack.empty() && playing.isNotEmpty() && playing == fromUtf8(entry.fileName))
+        if (! entry.pack.empty() && playsFile(playing, entry.fileName))
             expandedPacks.insert(entry.pack);
 
     rebuildRows();
@@ -153,7 +159,7 @@ void LibraryTray::reloadEntries()
 bool LibraryTray::isPlaying(const galdris::LibraryEntry& entry) const
 {
     const auto playing = slotFileName(processor.captureInfo(), slot);
-    return playing.isNotEmpty() && playing == fromUtf8(entry.fileName);
+    return playsFile(playing, entry.fileName);
 }
 
 void LibraryTray::rebuildRows()
@@ -164,7 +170,7 @@ void LibraryTray::rebuildRows()
 
     const auto playing = slotFileName(processor.captureInfo(), slot);
     const auto plays = [&playing](const galdris::LibraryEntry& entry)
-    { return playing.isNotEmpty() && playing == fromUtf8(entry.fileName); };
+    { return playsFile(playing, entry.fileName); };
 
     const bool grouped = chipKey == "all" && galdris::searchWords(searchText).empty();
     if (grouped)
@@ -240,7 +246,7 @@ void LibraryTray::buildChips()
     chips.push_back({ "recent", trayStrings::recentChip });
     if (captures)
         for (const auto& type : galdris::gearTypesPresent(entries))
-            chips.push_back({ "gear:" + type, fromUtf8(galdris::gearTypeLabel(type)).toUpperCase() });
+            chips.push_back({ "gear:" + type, platform::textFromUtf8(galdris::gearTypeLabel(type)).toUpperCase() });
 
     const bool known = std::any_of(chips.begin(), chips.end(), [this](const Chip& chip) { return chip.key == chipKey; });
     if (! known)
