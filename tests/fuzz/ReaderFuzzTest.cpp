@@ -870,7 +870,7 @@ FuzzReader sessionCatalogue()
         int replies = 0;
         bool listed = false, modelsOk = false;
         std::size_t models = 0;
-        s.listTones("/api/v1/tones/trending?page=1", [&](bool ok, const juce::var& value, const juce::String&) {
+        s.listTones("/api/v1/tones/search?page=1&sort=trending", [&](bool ok, const juce::var& value, const juce::String&) {
             ++replies;
             listed = ok && value.isObject();
             if (const auto* data = value.getProperty("data", {}).getArray())
