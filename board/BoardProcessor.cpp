@@ -3,9 +3,9 @@
 #include "board/MixLawMigration.h"
 #include "board/TuningPreset.h"
 #include "board_ui/BoardEditor.h"
-#include "platform/AppData.h"
-#include "platform/PluginHost.h"
-#include "platform/XmlText.h"
+#include "platform/files/AppData.h"
+#include "platform/system/PluginHost.h"
+#include "platform/text/XmlText.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 #include "board/OutputLimiter.h"
 #include "board/TunerDetector.h"
 #include "engines/EngineAdapter.h"
-#include "engines/DryDelay.h"
+#include "engines/kit/DryDelay.h"
 #include "galdris/GaldrisProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

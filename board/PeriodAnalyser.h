@@ -1,6 +1,6 @@
 #pragma once
 
-#include "neural/RealFft.h"
+#include "neural/dsp/RealFft.h"
 
 #include <array>
 #include <complex>

@@ -2,13 +2,13 @@
 
 #include "board/BoardProcessor.h"
 #include "board_ui/BoardHooks.h"
-#include "board_ui/BoardStrings.h"
-#include "board_ui/Fonts.h"
-#include "board_ui/Palette.h"
-#include "board_ui/Resources.h"
-#include "board_ui/SnapshotPng.h"
+#include "board_ui/look/BoardStrings.h"
+#include "board_ui/look/Fonts.h"
+#include "board_ui/look/Palette.h"
+#include "board_ui/look/Resources.h"
+#include "board_ui/look/SnapshotPng.h"
 #include "galdris/GaldrisProcessor.h"
-#include "platform/BuiltInMicrophone.h"
+#include "platform/system/BuiltInMicrophone.h"
 
 #include <cmath>
 #include <iostream>

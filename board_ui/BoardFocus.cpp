@@ -1,10 +1,10 @@
 #include "board_ui/BoardFocus.h"
 
 #include "board/BoardProcessor.h"
-#include "board_ui/BoardStrings.h"
-#include "board_ui/Fonts.h"
-#include "board_ui/Glyphs.h"
-#include "board_ui/Palette.h"
+#include "board_ui/look/BoardStrings.h"
+#include "board_ui/look/Fonts.h"
+#include "board_ui/look/Glyphs.h"
+#include "board_ui/look/Palette.h"
 #include "galdris/GaldrisProcessor.h"
 
 namespace

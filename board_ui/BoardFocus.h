@@ -1,6 +1,6 @@
 #pragma once
 
-#include "board_ui/BoardTile.h"
+#include "board_ui/widgets/BoardTile.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

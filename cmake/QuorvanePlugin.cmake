@@ -81,11 +81,11 @@ juce_add_binary_data(GaldrisFacePhoto NAMESPACE galdris_face_photo HEADER_NAME G
 add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_GaldrisFacePhoto/JuceLibraryCode/BinaryData1.cpp
     APPEND DEPENDS ${GALDRIS_FACE_PHOTO})
 
-set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris/dsp galdris/models galdris/library galdris/t3k galdris_ui t3k tovrel
-    platform standalone)
+# Each folder with its sub-folders.
+set(QUORVANE_JUCE_FOLDERS board board_ui galdris galdris_ui t3k tovrel platform standalone)
 set(QUORVANE_JUCE_SOURCES)
 foreach(folder IN LISTS QUORVANE_JUCE_FOLDERS)
-    file(GLOB folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+    file(GLOB_RECURSE folder_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
     list(APPEND QUORVANE_JUCE_SOURCES ${folder_sources})
 endforeach()
 target_sources(Quorvane PRIVATE ${QUORVANE_JUCE_SOURCES})

@@ -1,13 +1,13 @@
 #include "engines/EngineAdapter.h"
-#include "engines/DorneEngine.h"
-#include "engines/FremolaEngine.h"
+#include "engines/pedals/DorneEngine.h"
+#include "engines/pedals/FremolaEngine.h"
 #include "engines/GenericAdapter.h"
-#include "engines/LumiskaEngine.h"
-#include "engines/NiskEngine.h"
-#include "engines/QuenEngine.h"
+#include "engines/pedals/LumiskaEngine.h"
+#include "engines/pedals/NiskEngine.h"
+#include "engines/pedals/QuenEngine.h"
 #include "engines/RavoltAdapter.h"
-#include "engines/SelmEngine.h"
-#include "engines/TolvaEngine.h"
+#include "engines/pedals/SelmEngine.h"
+#include "engines/pedals/TolvaEngine.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engines/GenericAdapter.h"
-#include "engines/RavoltEngine.h"
+#include "engines/pedals/RavoltEngine.h"
 
 namespace quorvane_engines
 {

@@ -3,7 +3,7 @@
 #include "galdris/dsp/MeasureChains.h"
 
 #include "galdris_ui/Face.h"
-#include "platform/PluginHost.h"
+#include "platform/system/PluginHost.h"
 
 #include <algorithm>
 #include <cmath>

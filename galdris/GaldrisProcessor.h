@@ -2,7 +2,7 @@
 
 #include "galdris/CaptureInfo.h"
 #include "galdris/dsp/ChainMeasurement.h"
-#include "engines/DryDelay.h"
+#include "engines/kit/DryDelay.h"
 #include "galdris/dsp/GaldrisEngine.h"
 #include "galdris/dsp/LatencyPlan.h"
 #include "galdris/MeasurementWorker.h"
@@ -11,7 +11,7 @@
 #include "galdris/library/PreviewStore.h"
 #include "galdris/library/UserPresetStore.h"
 #include "galdris/library/Library.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -202,6 +202,8 @@ public:
     std::vector<LibraryEntry> libraryForSlot(int slot) const;
     // Whether stepping would reach another entry; lists the library.
     bool canStepLibrary(int slot) const;
+    // The same over entries already listed (the whole library), so one listing serves every slot.
+    bool canStepLibrary(int slot, const std::vector<LibraryEntry>& entries) const;
     // Loads the next (direction > 0) or previous entry in pack order, wrapping around and
     // skipping entries that fail; the recent list is left alone.
     bool stepLibrary(int slot, int direction);

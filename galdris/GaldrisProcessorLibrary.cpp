@@ -88,12 +88,18 @@ std::vector<LibraryEntry> GaldrisProcessor::libraryForSlot(int slot) const
 
 bool GaldrisProcessor::canStepLibrary(int slot) const
 {
+    return validSlot(slot) && canStepLibrary(slot, library.entries());
+}
+
+bool GaldrisProcessor::canStepLibrary(int slot, const std::vector<LibraryEntry>& entries) const
+{
     if (!validSlot(slot))
         return false;
     // The second cabinet steps only with a second amp.
     if (slot == 3 && slotPaths[2].isEmpty())
         return false;
-    const auto names = entryNames(libraryForSlot(slot));
+    const bool cabinets = slot == 1 || slot == 3;
+    const auto names = entryNames(keepKind(entries, !cabinets));
     if (names.empty())
         return false;
     if (names.size() == 1)

@@ -5,6 +5,7 @@
 
 #include "galdris/models/LoadFile.h"
 #include "galdris/SlotNotice.h"
+#include "platform/text/Utf8Text.h"
 
 namespace galdris
 {
@@ -81,7 +82,7 @@ ImportResult GaldrisProcessor::keepPreview(int slot)
         result = library.importFile(pathOf(state.previewPath), source.toneTitle);
         if (!result.ok)
         {
-            postNotice(juce::String::fromUTF8(result.error.c_str()), slot);
+            postNotice(platform::textFromUtf8(result.error), slot); // may quote a name from the download
             return result;
         }
         if (!source.service.empty())

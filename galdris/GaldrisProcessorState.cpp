@@ -4,7 +4,7 @@
 
 #include "galdris/models/LoadResult.h"
 #include "galdris/SlotNotice.h"
-#include "platform/XmlText.h"
+#include "platform/text/XmlText.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,9 +1,10 @@
 #include "galdris_ui/Face.h"
 
-#include "board_ui/Glyphs.h"
+#include "board_ui/look/Glyphs.h"
 #include "galdris/GaldrisProcessor.h"
 #include "galdris_ui/FacePhoto.h"
 #include "galdris_ui/FaceStrings.h"
+#include "platform/text/Utf8Text.h"
 
 #include <cmath>
 
@@ -17,7 +18,7 @@ constexpr float dimAlpha = 0.35f;
 
 juce::String creatorOf(const galdris::SourceInfo& source)
 {
-    return juce::String::fromUTF8(source.creatorName.empty() ? source.creator.c_str() : source.creatorName.c_str());
+    return platform::textFromUtf8(source.creatorName.empty() ? source.creator : source.creatorName);
 }
 
 // Sets the alpha only when its byte changes, so a sync that changes nothing repaints nothing.
@@ -276,6 +277,7 @@ void Face::syncPlates()
     plates[3].setContent(info.cabBDisplayName, strings::cabinetHint, info.cabBLoaded, notice(3));
 
     const std::array<bool, 4> loaded { info.ampLoaded, info.cabLoaded, info.ampBLoaded, info.cabBLoaded };
+    const auto entries = processor.library.entries(); // once for the four slots: it reads the folder
     for (size_t s = 0; s < 4; ++s)
     {
         auto& plate = plates[s];
@@ -288,7 +290,7 @@ void Face::syncPlates()
             plate.powerEnabled = powerEnabled;
             plate.repaint();
         }
-        const bool stepEnabled = processor.canStepLibrary(static_cast<int>(s));
+        const bool stepEnabled = processor.canStepLibrary(static_cast<int>(s), entries);
         if (stepEnabled != plate.stepEnabled)
         {
             plate.stepEnabled = stepEnabled;

@@ -2,7 +2,7 @@
 // face into a known state from the environment.
 #include "galdris_ui/FaceHooks.h"
 
-#include "board_ui/SnapshotPng.h"
+#include "board_ui/look/SnapshotPng.h"
 #include "galdris/GaldrisProcessor.h"
 #include "galdris_ui/Face.h"
 #include "galdris_ui/FaceSettings.h"

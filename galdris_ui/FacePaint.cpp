@@ -2,7 +2,7 @@
 // (badge, readouts, lamps, bypass veil) with the latency line.
 #include "galdris_ui/Face.h"
 
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 #include "galdris/GaldrisProcessor.h"
 #include "galdris_ui/CaptureInfoLine.h"
 #include "galdris_ui/EngravedText.h"

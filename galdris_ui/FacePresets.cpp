@@ -2,7 +2,7 @@
 // suggested names and commits.
 #include "galdris_ui/Face.h"
 
-#include "board_ui/Glyphs.h"
+#include "board_ui/look/Glyphs.h"
 #include "galdris/GaldrisProcessor.h"
 #include "galdris_ui/FaceStrings.h"
 

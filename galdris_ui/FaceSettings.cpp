@@ -1,6 +1,6 @@
 #include "galdris_ui/FaceSettings.h"
 
-#include "platform/AppData.h"
+#include "platform/files/AppData.h"
 
 namespace galdris_ui
 {

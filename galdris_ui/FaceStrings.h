@@ -2,7 +2,7 @@
 
 #include <array>
 
-// The text the amp-capture pedal's face shows (its non-ASCII texts are in board_ui/Glyphs.h).
+// The text the amp-capture pedal's face shows (its non-ASCII texts are in board_ui/look/Glyphs.h).
 namespace galdris_ui::strings
 {
 inline constexpr std::array<const char*, 3> gateChoices { "OFF", "SOFT", "TIGHT" };
@@ -18,7 +18,7 @@ inline constexpr const char* cabinetOff = "CAB OFF";
 inline constexpr const char* ampOff = "AMP OFF";
 inline constexpr const char* creatorPrefix = "by ";
 
-// The preset menu and the preset card (their ellipses are in board_ui/Glyphs.h).
+// The preset menu and the preset card (their ellipses are in board_ui/look/Glyphs.h).
 inline constexpr const char* noPresetsYet = "No presets yet";
 inline constexpr const char* saveAsNewPreset = "Save as new preset";
 inline constexpr const char* saveOverPreset = "Save over preset";

@@ -1,13 +1,14 @@
 #include "galdris_ui/LibraryTray.h"
 
-#include "board_ui/Fonts.h"
-#include "board_ui/Glyphs.h"
+#include "board_ui/look/Fonts.h"
+#include "board_ui/look/Glyphs.h"
 #include "galdris/GaldrisProcessor.h"
 #include "galdris/library/EntryLabels.h"
 #include "galdris/library/LibrarySearch.h"
 #include "galdris_ui/Logo.h"
 #include "galdris_ui/TrayColours.h"
 #include "galdris_ui/TrayStrings.h"
+#include "platform/text/Utf8Text.h"
 
 #include <algorithm>
 
@@ -42,7 +43,12 @@ juce::String slotDisplayName(const galdris::CaptureInfo& info, int slot)
     return info.ampDisplayName;
 }
 
-juce::String fromUtf8(const std::string& text) { return juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size())); }
+// Whether the slot plays the entry's file: the names' bytes compared, since a file name on disk
+// need not be well-formed UTF-8.
+bool playsFile(const juce::String& playing, const std::string& fileName)
+{
+    return playing.isNotEmpty() && playing.toStdString() == fileName;
+}
 } // namespace
 
 bool LibraryTray::lastSourceWasTone3000 = false;
@@ -135,7 +141,7 @@ void LibraryTray::openForSlot(int newSlot)
 
     const auto playing = slotFileName(processor.captureInfo(), slot);
     for (const auto& entry : entries)
-        if (! entry.pack.empty() && playing.isNotEmpty() && playing == fromUtf8(entry.fileName))
+        if (! entry.pack.empty() && playsFile(playing, entry.fileName))
             expandedPacks.insert(entry.pack);
 
     rebuildRows();
@@ -153,7 +159,7 @@ void LibraryTray::reloadEntries()
 bool LibraryTray::isPlaying(const galdris::LibraryEntry& entry) const
 {
     const auto playing = slotFileName(processor.captureInfo(), slot);
-    return playing.isNotEmpty() && playing == fromUtf8(entry.fileName);
+    return playsFile(playing, entry.fileName);
 }
 
 void LibraryTray::rebuildRows()
@@ -164,7 +170,7 @@ void LibraryTray::rebuildRows()
 
     const auto playing = slotFileName(processor.captureInfo(), slot);
     const auto plays = [&playing](const galdris::LibraryEntry& entry)
-    { return playing.isNotEmpty() && playing == fromUtf8(entry.fileName); };
+    { return playsFile(playing, entry.fileName); };
 
     const bool grouped = chipKey == "all" && galdris::searchWords(searchText).empty();
     if (grouped)
@@ -240,7 +246,7 @@ void LibraryTray::buildChips()
     chips.push_back({ "recent", trayStrings::recentChip });
     if (captures)
         for (const auto& type : galdris::gearTypesPresent(entries))
-            chips.push_back({ "gear:" + type, fromUtf8(galdris::gearTypeLabel(type)).toUpperCase() });
+            chips.push_back({ "gear:" + type, platform::textFromUtf8(galdris::gearTypeLabel(type)).toUpperCase() });
 
     const bool known = std::any_of(chips.begin(), chips.end(), [this](const Chip& chip) { return chip.key == chipKey; });
     if (! known)
@@ -390,7 +396,29 @@ void LibraryTray::setSource(bool tone3000)
     repaint();
 }
 
-void LibraryTray::syncHits() {}
+void LibraryTray::syncHits()
+{
+    // The toggle's halves first, then the chips; a half acts only when it names the other source.
+    const float half = juce::jmax(0.0f, sourceToggle.getWidth() / 2.0f);
+    const juce::Rectangle<float> left(sourceToggle.getX(), sourceToggle.getY(), half, sourceToggle.getHeight());
+    const juce::Rectangle<float> right(sourceToggle.getX() + half, sourceToggle.getY(), half, sourceToggle.getHeight());
+
+    std::vector<HitAreas::Target> targets;
+    targets.push_back({ captures ? trayStrings::myCaptures : trayStrings::myCabinets, left, [this]
+                        {
+                            if (showingTone3000)
+                                setSource(false);
+                        } });
+    targets.push_back({ trayStrings::tone3000Half, right, [this]
+                        {
+                            if (! showingTone3000)
+                                setSource(true);
+                        } });
+    if (! showingTone3000)
+        for (const auto& chip : chipLayout)
+            targets.push_back({ chip.label, chip.bounds, [this, chip] { selectChip(chip); } });
+    HitAreas::sync(hits, *this, targets);
+}
 
 float LibraryTray::chipWidth(const juce::String& label)
 {

@@ -5,7 +5,8 @@
 #include "galdris/GaldrisProcessor.h"
 #include "galdris/library/Library.h"
 #include "galdris_ui/TrayStrings.h"
-#include "platform/RevealFile.h"
+#include "platform/text/Utf8Text.h"
+#include "platform/web/RevealFile.h"
 
 #include <algorithm>
 
@@ -20,8 +21,6 @@ enum MenuItem
     showFileItem = 3,
     removeItem = 4
 };
-
-juce::String fromUtf8(const std::string& text) { return juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size())); }
 } // namespace
 
 void LibraryTray::useSystemMenuAndChooser()
@@ -77,7 +76,7 @@ void LibraryTray::rowMenuChosen(int result, const galdris::LibraryEntry& chosen)
             break;
         case showFileItem:
             if (const auto file = processor.library.fileFor(entry.fileName); ! file.empty())
-                platform::revealFile(juce::File(fromUtf8(galdris::utf8FromPath(file))));
+                platform::revealFile(juce::File(juce::String::fromUTF8(galdris::utf8FromPath(file).c_str())));
             break;
         case removeItem:
             removeEntry(entry);
@@ -102,14 +101,13 @@ void LibraryTray::toggleFavorite(const galdris::LibraryEntry& chosen)
 void LibraryTray::removeEntry(const galdris::LibraryEntry& chosen)
 {
     const auto entry = chosen;
-    const auto name = fromUtf8(entry.fileName);
 
     // 1. Asked afresh for each slot: clearing the second amp also empties the second cabinet.
     for (int s = 0; s < 4; ++s)
     {
         const auto info = processor.captureInfo();
         const juce::String playing[] = { info.ampFileName, info.cabFileName, info.ampBFileName, info.cabBFileName };
-        if (name.isNotEmpty() && playing[s] == name)
+        if (! entry.fileName.empty() && playing[s].toStdString() == entry.fileName) // bytes: names need not be UTF-8
             processor.clearSlot(s);
     }
 
@@ -153,7 +151,7 @@ void LibraryTray::importChosen(const juce::Array<juce::File>& files)
         onChange();
 
     // 4.
-    const auto summary = fromUtf8(report.summary());
+    const auto summary = platform::textFromUtf8(report.summary());
     status = summary.isNotEmpty() ? summary : loadMessage;
 
     // 5. New packs show open.

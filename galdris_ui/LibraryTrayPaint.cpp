@@ -2,7 +2,7 @@
 // empty-list sentence and the status line; and the favourite star its rows draw.
 #include "galdris_ui/LibraryTray.h"
 
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 #include "galdris_ui/EngravedText.h"
 #include "galdris_ui/TrayColours.h"
 #include "galdris_ui/TrayStrings.h"

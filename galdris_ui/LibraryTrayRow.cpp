@@ -2,18 +2,17 @@
 // paints itself and turns clicks into the tray's actions.
 #include "galdris_ui/LibraryTray.h"
 
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 #include "galdris/library/EntryLabels.h"
 #include "galdris_ui/EngravedText.h"
 #include "galdris_ui/TrayColours.h"
 #include "galdris_ui/TrayStrings.h"
+#include "platform/text/Utf8Text.h"
 
 namespace galdris_ui
 {
 namespace
 {
-juce::String fromUtf8(const std::string& text) { return juce::String::fromUTF8(text.c_str(), static_cast<int>(text.size())); }
-
 juce::Font sans(float height, int flags = juce::Font::plain) { return board::fonts::faceSans(height, flags); }
 
 juce::Colour mutedBrightened(float amount) { return brighten(juce::Colour(trayColours::muted), amount); }
@@ -26,11 +25,11 @@ void LibraryTray::Row::setItem(int rowIndex, const RowItem& newItem)
     row = rowIndex;
     item = newItem;
     if (item.kind == 0)
-        setTitle(fromUtf8(item.label));
+        setTitle(platform::textFromUtf8(item.label));
     else if (item.kind == 1)
         setTitle(trayStrings::singleFiles);
     else
-        setTitle(fromUtf8(galdris::entryDisplayName(item.entry)));
+        setTitle(platform::textFromUtf8(galdris::entryDisplayName(item.entry)));
     repaint();
 }
 
@@ -143,7 +142,7 @@ void LibraryTray::Row::paintHeader(juce::Graphics& g)
     // 3.
     g.setColour(item.playing ? accent.colour(0) : juce::Colour(trayColours::ivory));
     g.setFont(board::fonts::faceSerif(13.5f));
-    g.drawFittedText(fromUtf8(item.label), juce::Rectangle<float>(24.0f, 0.0f, W - 70.0f, H).toNearestInt(),
+    g.drawFittedText(platform::textFromUtf8(item.label), juce::Rectangle<float>(24.0f, 0.0f, W - 70.0f, H).toNearestInt(),
                      juce::Justification::centredLeft, 1);
 
     // 4.
@@ -177,7 +176,7 @@ void LibraryTray::Row::paintEntry(juce::Graphics& g)
     tray.drawStar(g, { x0 + 12.0f, cy }, 5.5f, item.entry.favorite);
 
     // 3.
-    const auto info = fromUtf8(galdris::entryInfoLine(item.entry)).toUpperCase();
+    const auto info = platform::textFromUtf8(galdris::entryInfoLine(item.entry)).toUpperCase();
     const auto infoFont = sans(7.5f);
     const float infoWidth = infoFont.getStringWidthFloat(info) + 1.2f * static_cast<float>(juce::jmax(info.length() - 1, 0)) + 4.0f;
     drawEngravedText(g, info, infoFont, playing ? accent.colour(0).withAlpha(0.9f) : mutedBrightened(0.2f),
@@ -190,12 +189,12 @@ void LibraryTray::Row::paintEntry(juce::Graphics& g)
     // 5.
     g.setColour(playing ? accent.colour(0) : juce::Colour(trayColours::ivory));
     g.setFont(board::fonts::faceSerif(13.0f, juce::Font::italic));
-    g.drawFittedText(fromUtf8(galdris::entryDisplayName(item.entry)),
+    g.drawFittedText(platform::textFromUtf8(galdris::entryDisplayName(item.entry)),
                      juce::Rectangle<float>(nameX, 3.0f, nameWidth, 17.0f).toNearestInt(), juce::Justification::centredLeft, 1,
                      0.85f);
 
     // 6.
-    const auto detail = fromUtf8(galdris::entryDetailLine(item.entry, item.flat));
+    const auto detail = platform::textFromUtf8(galdris::entryDetailLine(item.entry, item.flat));
     if (detail.isNotEmpty())
     {
         g.setColour(playing ? accent.colour(0).withAlpha(0.8f) : mutedBrightened(0.35f));

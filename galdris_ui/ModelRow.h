@@ -1,7 +1,7 @@
 #pragma once
 
 #include "galdris_ui/Accent.h"
-#include "t3k/Model.h"
+#include "t3k/records/Model.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "galdris_ui/PillButton.h"
 
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 #include "galdris_ui/EngravedText.h"
 #include "galdris_ui/FaceColours.h"
 

@@ -1,6 +1,6 @@
 #include "galdris_ui/SearchEditor.h"
 
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 #include "galdris_ui/TrayColours.h"
 
 namespace galdris_ui

@@ -5,7 +5,7 @@
 #include "galdris_ui/Logo.h"
 #include "galdris_ui/T3KStrings.h"
 #include "galdris_ui/TrayColours.h"
-#include "platform/OpenUrl.h"
+#include "platform/web/OpenUrl.h"
 
 #ifndef QUORVANE_T3K_SUPPORT_MAIL
 #define QUORVANE_T3K_SUPPORT_MAIL ""

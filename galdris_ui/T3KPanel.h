@@ -10,8 +10,8 @@
 #include "galdris_ui/ToneRow.h"
 #include "galdris_ui/TrayButton.h"
 
-#include "t3k/Model.h"
-#include "t3k/Tone.h"
+#include "t3k/records/Model.h"
+#include "t3k/records/Tone.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

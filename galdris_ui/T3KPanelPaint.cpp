@@ -1,4 +1,4 @@
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 #include "galdris/t3k/Session.h"
 #include "galdris_ui/EngravedText.h"
 #include "galdris_ui/T3KPanel.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // The text of the TONE3000 panel's tone lists (views MY TONE3000 and browse); the favourites
-// chip's star is in board_ui/Glyphs.h.
+// chip's star is in board_ui/look/Glyphs.h.
 namespace galdris_ui::toneListStrings
 {
 inline constexpr const char* downloadedChip = "DOWNLOADED";

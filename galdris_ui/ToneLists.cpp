@@ -1,11 +1,11 @@
 #include "galdris_ui/ToneLists.h"
 
-#include "board_ui/Fonts.h"
-#include "board_ui/Glyphs.h"
+#include "board_ui/look/Fonts.h"
+#include "board_ui/look/Glyphs.h"
 #include "galdris/t3k/CatalogueFormats.h"
 #include "galdris_ui/ToneListStrings.h"
-#include "t3k/ToneQuery.h"
-#include "t3k/VarReader.h"
+#include "t3k/records/ToneQuery.h"
+#include "t3k/records/VarReader.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "galdris/t3k/Session.h"
 #include "galdris/t3k/StreamSpec.h"
-#include "t3k/Tone.h"
+#include "t3k/records/Tone.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "t3k/Model.h"
-#include "t3k/Tone.h"
+#include "t3k/records/Model.h"
+#include "t3k/records/Tone.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,11 +1,11 @@
 #include "galdris_ui/ToneRow.h"
 
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 #include "galdris/t3k/CatalogueFormats.h"
 #include "galdris_ui/EngravedText.h"
 #include "galdris_ui/ToneListStrings.h"
 #include "galdris_ui/TrayColours.h"
-#include "t3k/VarReader.h"
+#include "t3k/records/VarReader.h"
 
 namespace galdris_ui
 {

@@ -2,7 +2,7 @@
 
 #include "galdris/t3k/Session.h"
 #include "galdris_ui/Accent.h"
-#include "t3k/Tone.h"
+#include "t3k/records/Tone.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

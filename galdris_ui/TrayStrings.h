@@ -1,6 +1,6 @@
 #pragma once
 
-// The text the library tray shows (its non-ASCII texts are in board_ui/Glyphs.h).
+// The text the library tray shows (its non-ASCII texts are in board_ui/look/Glyphs.h).
 namespace galdris_ui::trayStrings
 {
 inline constexpr const char* importCaption = "IMPORT";
@@ -9,6 +9,7 @@ inline constexpr const char* doneCaption = "DONE";
 
 inline constexpr const char* myCaptures = "MY CAPTURES";
 inline constexpr const char* myCabinets = "MY CABINETS";
+inline constexpr const char* tone3000Half = "TONE3000"; // the toggle's right half, painted as the logo
 inline constexpr const char* secondMark = "2ND";
 inline constexpr const char* singleFiles = "SINGLE FILES";
 

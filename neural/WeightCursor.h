@@ -1,6 +1,6 @@
 #pragma once
 
-#include "neural/NamErrors.h"
+#include "neural/nam/NamErrors.h"
 
 #include <cstddef>
 #include <span>

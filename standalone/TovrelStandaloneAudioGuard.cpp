@@ -1,7 +1,7 @@
 #include "standalone/TovrelStandaloneAudioGuard.h"
 
-#include "platform/AppData.h"
-#include "platform/CpuBrand.h"
+#include "platform/files/AppData.h"
+#include "platform/system/CpuBrand.h"
 
 #include <algorithm>
 #include <cstring>

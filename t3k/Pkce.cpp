@@ -1,6 +1,6 @@
 #include "t3k/Pkce.h"
 
-#include "t3k/PercentEncoding.h"
+#include "t3k/http/PercentEncoding.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

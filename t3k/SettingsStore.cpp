@@ -1,6 +1,6 @@
 #include "t3k/SettingsStore.h"
 
-#include "platform/XmlText.h"
+#include "platform/text/XmlText.h"
 
 namespace t3k::ui
 {

@@ -1,9 +1,9 @@
 #include "t3k/Tone3000Client.h"
 
-#include "platform/UserProtection.h"
-#include "platform/Utf8Text.h"
-#include "t3k/PercentEncoding.h"
-#include "t3k/VarReader.h"
+#include "platform/files/UserProtection.h"
+#include "platform/text/Utf8Text.h"
+#include "t3k/http/PercentEncoding.h"
+#include "t3k/records/VarReader.h"
 #include "tovrel/ParseJson.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "t3k/HttpTransport.h"
-#include "t3k/Result.h"
+#include "t3k/http/HttpTransport.h"
+#include "t3k/records/Result.h"
 #include "t3k/SettingsStore.h"
-#include "t3k/Tokens.h"
+#include "t3k/records/Tokens.h"
 
 #include <functional>
 #include <optional>

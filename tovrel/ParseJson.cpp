@@ -1,6 +1,6 @@
 #include "tovrel/ParseJson.h"
 
-#include "platform/Utf8Text.h"
+#include "platform/text/Utf8Text.h"
 
 #include <cstring>
 
@@ -8,10 +8,33 @@ namespace tovrel
 {
 namespace
 {
-bool nestsWithinLimit(const juce::String& text)
+// Whether the run of digits from p (a number's integer part) fits a signed 64-bit integer: JUCE's
+// parser adds the digits up in one before it looks for a fraction, and overflows beyond it.
+bool integerPartFits(juce::String::CharPointerType p)
+{
+    while (*p == '0')
+        ++p;
+    static constexpr const char* largest = "9223372036854775807";
+    int length = 0;
+    bool above = false, decided = false; // compared with largest digit by digit, while as long
+    for (; *p >= '0' && *p <= '9'; ++p, ++length)
+    {
+        if (length >= 19)
+            return false;
+        if (! decided && (juce::juce_wchar) largest[length] != *p)
+        {
+            above = *p > (juce::juce_wchar) largest[length];
+            decided = true;
+        }
+    }
+    return length < 19 || ! above;
+}
+
+// Nesting within maxJsonDepth and every number's integer part within 64 bits, outside strings.
+bool withinParserLimits(const juce::String& text)
 {
     int depth = 0;
-    bool inString = false, escaped = false;
+    bool inString = false, escaped = false, inNumber = false;
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
@@ -25,6 +48,11 @@ bool nestsWithinLimit(const juce::String& text)
                 inString = false;
             continue;
         }
+        const bool digit = c >= '0' && c <= '9';
+        if (digit && ! inNumber && ! integerPartFits(p))
+            return false;
+        // A fraction's or exponent's digits belong to the number already checked.
+        inNumber = digit || (inNumber && (c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'));
         if (c == '"')
             inString = true;
         else if (c == '[' || c == '{')
@@ -44,7 +72,7 @@ juce::var parseJson(const juce::String& text)
     // JSON is UTF-8. Bytes that are not (a reply or a file may hold anything) would send the
     // walks below, ours and JUCE's, past the end of the text.
     const auto* raw = text.toRawUTF8();
-    if (! platform::isWellFormedUtf8(raw, std::strlen(raw)) || ! nestsWithinLimit(text))
+    if (! platform::isWellFormedUtf8(raw, std::strlen(raw)) || ! withinParserLimits(text))
         return {};
     juce::var result;
     if (juce::JSON::parse(text, result).failed())

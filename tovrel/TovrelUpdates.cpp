@@ -1,11 +1,12 @@
 #include "tovrel/TovrelUpdates.h"
 
-#include "platform/AppData.h"
-#include "platform/FileStatus.h"
-#include "platform/ReplaceFile.h"
-#include "platform/WebRequest.h"
+#include "platform/files/AppData.h"
+#include "platform/files/FileStatus.h"
+#include "platform/files/ReplaceFile.h"
+#include "platform/web/WebRequest.h"
 #include "tovrel/Jobs.h"
 #include "tovrel/ParseJson.h"
+#include "tovrel/StoppableRequest.h"
 #include "tovrel/UpdateStrings.h"
 
 #include <juce_events/juce_events.h>
@@ -188,18 +189,9 @@ juce::var TovrelUpdates::fetch(const juce::String& url)
     options.redirects = maxRedirects;
     options.chunkBytes = chunkBytes;
     options.maxBytes = maxDocumentBytes;
-    auto request = std::make_shared<platform::WebRequest>(std::move(options));
-
-    // Set before connecting: shut-down cancels the transfer instead of waiting for the network.
-    // A stop that came first has set the flag read next, so it is never missed.
-    Jobs::setStopHandler([request] { request->cancel(); });
-    if (currentJobShouldStop())
-    {
-        Jobs::setStopHandler({});
-        return {};
-    }
-    const auto response = request->perform();
-    Jobs::setStopHandler({});
+    platform::WebRequest request(std::move(options));
+    // Shut-down cancels the transfer instead of waiting for the network.
+    const auto response = performStoppable(request);
 
     if (response.outcome != platform::WebRequest::Outcome::answered || response.status < 200 || response.status > 299)
         return {};

@@ -1,7 +1,7 @@
 #include "tovrel/UpdateChip.h"
 
-#include "board_ui/Fonts.h"
-#include "platform/OpenUrl.h"
+#include "board_ui/look/Fonts.h"
+#include "platform/web/OpenUrl.h"
 #include "tovrel/PaletteTokens.h"
 #include "tovrel/UpdateStrings.h"
 

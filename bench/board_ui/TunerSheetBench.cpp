@@ -1,7 +1,7 @@
 // Full paints of the open tuner sheet at 1280 x 800 in JUCE's software renderer, one frame a
 // 16 ms tick, while the needle swings: the figure to hold against half a tick (8 ms).
 #include "bench/support/BoardBenchRig.h"
-#include "board_ui/TunerSheet.h"
+#include "board_ui/sheets/TunerSheet.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

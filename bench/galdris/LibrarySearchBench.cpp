@@ -3,7 +3,7 @@
 // processor over a warm library folder of 2,500 captures and 2,500 cabinets (each call lists it).
 #include "galdris/GaldrisProcessor.h"
 #include "galdris/library/LibrarySearch.h"
-#include "neural/WavFile.h"
+#include "neural/dsp/WavFile.h"
 #include "tests/galdris/library/SearchEntries.h"
 
 #include <juce_events/juce_events.h>

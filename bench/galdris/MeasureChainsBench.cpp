@@ -2,7 +2,7 @@
 // 48 kHz, on 2.5 s and 8 s of playing. The identity-capture cases cost the analysis after the
 // renders almost alone (the renders of an identity capture with the cabinet are cheap beside it).
 #include "galdris/dsp/MeasureChains.h"
-#include "neural/WavFile.h"
+#include "neural/dsp/WavFile.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // loaded from a warm library of 500 entries, a third of them from TONE3000.
 #include "galdris/GaldrisProcessor.h"
 #include "galdris_ui/Face.h"
-#include "neural/WavFile.h"
+#include "neural/dsp/WavFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "neural/ImpulseResponse.h"
+#include "neural/dsp/ImpulseResponse.h"
 
 #include <benchmark/benchmark.h>
 

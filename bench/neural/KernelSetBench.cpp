@@ -2,11 +2,11 @@
 // blocks of 64, lower is better) for the NAM and AIDA-X networks on every kernel set this
 // processor runs. QUORVANE_KERNELS=baseline|avx2|avx512 keeps one set.
 
-#include "neural/AidaKernels.h"
-#include "neural/AidaParser.h"
-#include "neural/NamBuilder.h"
-#include "neural/NamDocument.h"
-#include "neural/WavFile.h"
+#include "neural/aida/AidaKernels.h"
+#include "neural/aida/AidaParser.h"
+#include "neural/nam/NamBuilder.h"
+#include "neural/nam/NamDocument.h"
+#include "neural/dsp/WavFile.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

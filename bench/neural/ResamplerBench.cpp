@@ -1,4 +1,4 @@
-#include "neural/ResamplingContainer.h"
+#include "neural/dsp/ResamplingContainer.h"
 
 #include "bench/support/IdentityResamplerRun.h"
 

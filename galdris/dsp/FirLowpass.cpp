@@ -1,6 +1,6 @@
 #include "galdris/dsp/FirLowpass.h"
 
-#include "neural/ResamplingWindow.h"
+#include "neural/dsp/ResamplingWindow.h"
 
 #include <Eigen/Core>
 

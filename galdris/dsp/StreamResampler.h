@@ -1,8 +1,8 @@
 #pragma once
 
 #include "galdris/dsp/FirLowpass.h"
-#include "neural/ResamplerCallback.h"
-#include "neural/ResamplingContainer.h"
+#include "neural/dsp/ResamplerCallback.h"
+#include "neural/dsp/ResamplingContainer.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,8 +3,8 @@
 #include "galdris/library/ImportResult.h"
 #include "galdris/library/Library.h"
 #include "galdris/library/MoveWithoutReplacing.h"
-#include "platform/ReplaceFile.h"
-#include "platform/Utf8Text.h"
+#include "platform/files/ReplaceFile.h"
+#include "platform/text/Utf8Text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,10 +2,10 @@
 
 #include "galdris/library/LibraryJson.h"
 #include "galdris/models/ModelLoader.h"
-#include "platform/AppData.h"
-#include "platform/FileLock.h"
-#include "platform/FileStatus.h"
-#include "platform/ReplaceFile.h"
+#include "platform/files/AppData.h"
+#include "platform/files/FileLock.h"
+#include "platform/files/FileStatus.h"
+#include "platform/files/ReplaceFile.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,8 +5,8 @@
 #include "galdris/library/CapturePack.h"
 #include "galdris/library/MoveWithoutReplacing.h"
 #include "galdris/models/ModelLoader.h"
-#include "platform/FileStatus.h"
-#include "platform/ReplaceFile.h"
+#include "platform/files/FileStatus.h"
+#include "platform/files/ReplaceFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 #include "galdris/library/Library.h"
 
 #include "galdris/models/LoadFile.h"
-#include "platform/ReplaceFile.h"
+#include "platform/files/ReplaceFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

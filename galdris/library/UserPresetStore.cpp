@@ -2,9 +2,9 @@
 
 #include "galdris/library/Library.h"
 #include "galdris/models/LoadFile.h"
-#include "platform/FileStatus.h"
-#include "platform/ReplaceFile.h"
-#include "platform/XmlText.h"
+#include "platform/files/FileStatus.h"
+#include "platform/files/ReplaceFile.h"
+#include "platform/text/XmlText.h"
 
 #include <fstream>
 #include <system_error>

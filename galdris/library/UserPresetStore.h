@@ -2,7 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 
 #include <cstdint>
 #include <vector>

@@ -4,8 +4,8 @@
 #include "galdris/models/LoadJson.h"
 #include "galdris/models/ModelLoader.h"
 
-#include "neural/AidaNetwork.h"
-#include "neural/AidaParser.h"
+#include "neural/aida/AidaNetwork.h"
+#include "neural/aida/AidaParser.h"
 
 #include <nlohmann/json.hpp>
 

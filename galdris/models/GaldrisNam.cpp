@@ -1,7 +1,7 @@
 #include "galdris/models/GaldrisNam.h"
 
-#include "neural/ImpulseResponse.h"
-#include "neural/NamNetwork.h"
+#include "neural/dsp/ImpulseResponse.h"
+#include "neural/nam/NamNetwork.h"
 
 #include <algorithm>
 #include <cmath>

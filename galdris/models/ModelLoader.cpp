@@ -6,12 +6,13 @@
 #include "galdris/models/LoudnessCache.h"
 #include "galdris/models/LoudnessSignal.h"
 
-#include "neural/ImpulseResponse.h"
-#include "neural/NamBuilder.h"
-#include "neural/NamDocument.h"
-#include "neural/NamErrors.h"
-#include "neural/NamLstm.h"
-#include "neural/WavFile.h"
+#include "neural/dsp/ImpulseResponse.h"
+#include "neural/nam/NamBuilder.h"
+#include "neural/nam/NamDocument.h"
+#include "neural/nam/NamErrors.h"
+#include "neural/nam/NamLstm.h"
+#include "neural/dsp/WavFile.h"
+#include "platform/text/Utf8Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,12 +32,13 @@ using json = nlohmann::json;
 
 std::atomic<std::int64_t> measurementCount{0};
 
-juce::String utf8(const std::string& text) { return juce::String::fromUTF8(text.data(), static_cast<int>(text.size())); }
+// Names and texts inside model files are outside bytes.
+juce::String utf8(const std::string& text) { return platform::textFromUtf8(text); }
 
 juce::String fileName(const fs::path& file)
 {
     const auto name = file.filename().u8string();
-    return juce::String::fromUTF8(reinterpret_cast<const char*>(name.data()), static_cast<int>(name.size()));
+    return platform::textFromUtf8(reinterpret_cast<const char*>(name.data()), name.size());
 }
 
 std::string lowerAscii(std::string text)

@@ -2,10 +2,10 @@
 
 #include "galdris/models/LoadFile.h"
 #include "galdris/t3k/SessionMessages.h"
-#include "platform/ReplaceFile.h"
-#include "platform/WebAddress.h"
-#include "platform/WebRequest.h"
-#include "tovrel/WorkerPool.h"
+#include "platform/files/ReplaceFile.h"
+#include "platform/web/WebAddress.h"
+#include "platform/web/WebRequest.h"
+#include "tovrel/StoppableRequest.h"
 
 #include <atomic>
 
@@ -125,11 +125,7 @@ DownloadResult downloadBytes(const juce::String& url, const juce::String& token,
         options.headers.set("Authorization", "Bearer " + token);
 
     platform::WebRequest request(std::move(options));
-    tovrel::WorkerPool::setStopHandler([&request] { request.cancel(); });
-    if (tovrel::WorkerPool::shouldStop()) // told before the handler was in place
-        request.cancel();
-    auto response = request.perform();
-    tovrel::WorkerPool::setStopHandler({});
+    auto response = tovrel::performStoppable(request);
 
     using Outcome = platform::WebRequest::Outcome;
     switch (response.outcome)

@@ -3,8 +3,8 @@
 #include "galdris/library/ImportResult.h"
 #include "galdris/library/Library.h"
 #include "galdris/library/SourceInfo.h"
-#include "t3k/Model.h"
-#include "t3k/Tone.h"
+#include "t3k/records/Model.h"
+#include "t3k/records/Tone.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "t3k/HttpTransport.h"
+#include "t3k/http/HttpTransport.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,8 +1,8 @@
 #include "galdris/t3k/Pictures.h"
 
-#include "platform/WebAddress.h"
-#include "platform/WebRequest.h"
-#include "tovrel/WorkerPool.h"
+#include "platform/web/WebAddress.h"
+#include "platform/web/WebRequest.h"
+#include "tovrel/StoppableRequest.h"
 
 #include <png.h>
 // libjpeg's header needs size_t and FILE declared first.
@@ -309,31 +309,33 @@ juce::Image trimUniformBorder(const juce::Image& image)
     const int w = image.getWidth(), h = image.getHeight();
     const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
     const auto reference = pixels.getPixelColour(0, 0);
-    const auto rowMatches = [&](int y) {
-        for (int x = 0; x < w; x += 3)
-            if (! matches(pixels.getPixelColour(x, y), reference))
+    // Every third pixel of a line, from..to (exclusive), read through pixelAt.
+    const auto everyThirdMatches = [&](int from, int to, const auto& pixelAt) {
+        for (int i = from; i < to; i += 3)
+            if (! matches(pixelAt(i), reference))
                 return false;
         return true;
+    };
+    // From the outer line inwards while the line matches, stopping at (not on) the limit.
+    const auto inwards = [](int outer, int limit, const auto& lineMatches) {
+        const int step = outer < limit ? 1 : -1;
+        int line = outer;
+        while (line != limit && lineMatches(line))
+            line += step;
+        return line;
     };
 
-    int top = 0;
-    while (top < 2 * h / 5 && rowMatches(top))
-        ++top;
-    int bottom = h;
-    while (bottom - 1 >= 3 * h / 5 && rowMatches(bottom - 1))
-        --bottom;
-    const auto columnMatches = [&](int x) {
-        for (int y = top; y <= bottom - 1; y += 3)
-            if (! matches(pixels.getPixelColour(x, y), reference))
-                return false;
-        return true;
+    // Rows first; columns are then read only between the rows kept.
+    const auto rowMatches = [&](int y) {
+        return everyThirdMatches(0, w, [&](int x) { return pixels.getPixelColour(x, y); });
     };
-    int left = 0;
-    while (left < 2 * w / 5 && columnMatches(left))
-        ++left;
-    int right = w;
-    while (right - 1 >= 3 * w / 5 && columnMatches(right - 1))
-        --right;
+    const int top = inwards(0, 2 * h / 5, rowMatches);
+    const int bottom = inwards(h - 1, 3 * h / 5 - 1, rowMatches) + 1;
+    const auto columnMatches = [&](int x) {
+        return everyThirdMatches(top, bottom, [&](int y) { return pixels.getPixelColour(x, y); });
+    };
+    const int left = inwards(0, 2 * w / 5, columnMatches);
+    const int right = inwards(w - 1, 3 * w / 5 - 1, columnMatches) + 1;
 
     if (top == 0 && left == 0 && bottom == h && right == w)
         return image;
@@ -395,11 +397,7 @@ juce::MemoryBlock readPicture(const juce::String& address)
     options.maxBytes = maxPictureBytes;
     options.chunkBytes = 64 * 1024;
     platform::WebRequest request(std::move(options));
-    tovrel::WorkerPool::setStopHandler([&request] { request.cancel(); });
-    if (tovrel::WorkerPool::shouldStop()) // told before the handler was in place
-        request.cancel();
-    auto response = request.perform();
-    tovrel::WorkerPool::setStopHandler({});
+    auto response = tovrel::performStoppable(request);
     if (response.outcome != platform::WebRequest::Outcome::answered || response.status < 200 || response.status > 299)
         return {};
     return std::move(response.bytes);

@@ -2,10 +2,10 @@
 
 #include "galdris/t3k/FixtureTransport.h"
 #include "galdris/t3k/SessionMessages.h"
-#include "platform/OpenUrl.h"
-#include "platform/OwnerOnly.h"
-#include "t3k/CallbackResult.h"
-#include "t3k/HttpClient.h"
+#include "platform/web/OpenUrl.h"
+#include "platform/files/OwnerOnly.h"
+#include "t3k/http/CallbackResult.h"
+#include "t3k/http/HttpClient.h"
 #include "tovrel/Jobs.h"
 
 #include <atomic>

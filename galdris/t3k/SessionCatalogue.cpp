@@ -1,7 +1,7 @@
 // The session's catalogue requests: tone lists, single tones and the pages of a tone's models.
 #include "galdris/t3k/Session.h"
 
-#include "t3k/VarReader.h"
+#include "t3k/records/VarReader.h"
 #include "tovrel/ParseJson.h"
 
 namespace galdris::t3k

@@ -3,7 +3,7 @@
 #include "galdris/t3k/Session.h"
 
 #include "galdris/t3k/Pictures.h"
-#include "t3k/VarReader.h"
+#include "t3k/records/VarReader.h"
 
 namespace galdris::t3k
 {

@@ -1,6 +1,6 @@
-#include "neural/WavFile.h"
+#include "neural/dsp/WavFile.h"
 #include "tests/neural/ToolProcess.h"
-#include "tests/neural/WavBytes.h"
+#include "tests/neural/dsp/WavBytes.h"
 #include "tests/support/BoardFactory.h"
 
 #include <gtest/gtest.h>

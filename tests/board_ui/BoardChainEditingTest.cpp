@@ -1,6 +1,6 @@
 #include "board/BoardProcessor.h"
 #include "board_ui/BoardEditor.h"
-#include "board_ui/Palette.h"
+#include "board_ui/look/Palette.h"
 #include "tests/board_ui/BoardUiSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "board_ui/Palette.h"
-#include "board_ui/Resources.h"
+#include "board_ui/look/Palette.h"
+#include "board_ui/look/Resources.h"
 #include "tests/board_ui/BoardUiSupport.h"
 
 #include <gtest/gtest.h>

@@ -14,17 +14,17 @@
 #include "galdris/t3k/FixtureTransport.h"
 #include "galdris/t3k/Pictures.h"
 #include "galdris/t3k/Session.h"
-#include "neural/WavFile.h"
-#include "platform/UserProtection.h"
-#include "platform/Utf8Text.h"
-#include "platform/XmlText.h"
-#include "t3k/CallbackResult.h"
-#include "t3k/LoopbackServer.h"
-#include "t3k/Model.h"
+#include "neural/dsp/WavFile.h"
+#include "platform/files/UserProtection.h"
+#include "platform/text/Utf8Text.h"
+#include "platform/text/XmlText.h"
+#include "t3k/http/CallbackResult.h"
+#include "t3k/http/LoopbackServer.h"
+#include "t3k/records/Model.h"
 #include "t3k/SettingsStore.h"
-#include "t3k/Tone.h"
+#include "t3k/records/Tone.h"
 #include "t3k/Tone3000Client.h"
-#include "t3k/User.h"
+#include "t3k/records/User.h"
 #include "tests/galdris/library/LibraryTestFiles.h"
 #include "tests/galdris/library/ZipTestFiles.h"
 #include "tests/support/LoopbackHttpServer.h"
@@ -870,7 +870,7 @@ FuzzReader sessionCatalogue()
         int replies = 0;
         bool listed = false, modelsOk = false;
         std::size_t models = 0;
-        s.listTones("/api/v1/tones/trending?page=1", [&](bool ok, const juce::var& value, const juce::String&) {
+        s.listTones("/api/v1/tones/search?page=1&sort=trending", [&](bool ok, const juce::var& value, const juce::String&) {
             ++replies;
             listed = ok && value.isObject();
             if (const auto* data = value.getProperty("data", {}).getArray())

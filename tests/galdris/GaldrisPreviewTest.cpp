@@ -2,6 +2,7 @@
 #include "galdris/SlotNotice.h"
 #include "tests/galdris/GaldrisBlockTestSupport.h"
 #include "tests/galdris/ModelTestFiles.h"
+#include "tests/galdris/library/LibraryTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,7 @@ juce::MemoryBlock cabinetBytes()
 
 galdris::SourceInfo download(std::int64_t toneId, std::int64_t modelId, const std::string& title = "Crunch Box")
 {
-    galdris::SourceInfo source;
-    source.service = "tone3000";
-    source.toneId = toneId;
-    source.modelId = modelId;
-    source.toneTitle = title;
-    source.creator = "maker";
-    source.gear = "amp";
-    source.format = "nam";
-    return source;
+    return library_files::tone3000Source(toneId, modelId, title);
 }
 
 // The numbered preview folders the slot holds now.

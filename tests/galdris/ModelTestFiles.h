@@ -2,8 +2,8 @@
 
 // Small capture, model and cabinet files written by the model tests into the test's home.
 
-#include "neural/WavFile.h"
-#include "tests/neural/WavBytes.h"
+#include "neural/dsp/WavFile.h"
+#include "tests/neural/dsp/WavBytes.h"
 #include "tests/support/TempHome.h"
 
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "neural/WavFile.h"
+#include "neural/dsp/WavFile.h"
 #include "tests/neural/ToolProcess.h"
 #include "tests/support/TempHome.h"
 

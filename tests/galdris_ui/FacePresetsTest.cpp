@@ -1,6 +1,6 @@
 #include "tests/galdris_ui/PresetTestSupport.h"
 
-#include "board_ui/Glyphs.h"
+#include "board_ui/look/Glyphs.h"
 
 #include <gtest/gtest.h>
 

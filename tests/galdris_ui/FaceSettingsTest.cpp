@@ -1,6 +1,6 @@
 // The face's settings file and the ripple badge's click.
 #include "galdris_ui/FaceSettings.h"
-#include "platform/AppData.h"
+#include "platform/files/AppData.h"
 #include "tests/galdris_ui/FaceTestSupport.h"
 #include "tests/galdris_ui/FaceUiSupport.h"
 

@@ -1,4 +1,4 @@
-#include "board_ui/Glyphs.h"
+#include "board_ui/look/Glyphs.h"
 #include "tests/galdris_ui/TrayTestSupport.h"
 #include "tests/support/MessageLoop.h"
 

@@ -1,6 +1,10 @@
+#include "platform/text/Utf8Text.h"
 #include "tests/galdris_ui/TrayTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
 
 namespace
 {
@@ -81,3 +85,27 @@ TEST(LibraryTrayListing, AHeaderClickTogglesItsPackAndReopeningStartsAfresh)
     EXPECT_EQ(rig.tray->getSearch().getTextToShowWhenEmpty(), "Search cabinets");
 }
 } // namespace
+
+// A file put into the folder by hand may have a name that is not UTF-8: its row shows safe text
+// (a replacement character for the stray byte), it is found as playing and it plays.
+TEST(LibraryTrayListing, AFileNameThatIsNotUtf8ShowsSafelyAndPlays)
+{
+    TrayRig rig;
+    const std::string name = "odd\xff name.nam";
+    // No name inside: the row shows the file's own name.
+    const auto file = galdris_ui_test::writeCapture("odd.nam", "", "amp");
+    ASSERT_TRUE(rig.processor.library.importFile(file.getFullPathName().toStdString(), {}).ok);
+    const auto folder = rig.processor.library.folder();
+    std::filesystem::rename(folder / "odd.nam", folder / name);
+    std::filesystem::rename(folder / "odd.nam.json", folder / (name + ".json"));
+    ASSERT_TRUE(rig.processor.loadFromLibrary(0, name));
+
+    rig.tray->openForSlot(0);
+    ASSERT_EQ(rig.rowNames(), (Names { name }));
+    EXPECT_TRUE(rig.tray->getItems()[0].playing);
+    const auto title = rig.row(name).getTitle();
+    const char* raw = title.toRawUTF8();
+    EXPECT_TRUE(platform::isWellFormedUtf8(raw, std::strlen(raw))) << title;
+    EXPECT_EQ(title, "odd" + juce::String::charToString(0xFFFD) + " name");
+    EXPECT_TRUE(rig.tray->isPlaying(rig.tray->getItems()[0].entry));
+}

@@ -1,7 +1,7 @@
 #include "galdris_ui/TrayStrings.h"
-#include "platform/RevealFile.h"
+#include "platform/web/RevealFile.h"
 #include "tests/galdris_ui/TrayTestSupport.h"
-#include "tests/platform/StandInXdgOpen.h"
+#include "tests/platform/web/StandInXdgOpen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "board_ui/Fonts.h"
-#include "board_ui/Glyphs.h"
+#include "board_ui/look/Fonts.h"
+#include "board_ui/look/Glyphs.h"
 #include "galdris_ui/TrayColours.h"
 #include "tests/galdris_ui/TrayTestSupport.h"
 

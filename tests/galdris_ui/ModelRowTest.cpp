@@ -1,4 +1,4 @@
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 #include "galdris_ui/EngravedText.h"
 #include "galdris_ui/ModelRow.h"
 #include "galdris_ui/TonePageStrings.h"

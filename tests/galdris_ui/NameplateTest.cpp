@@ -1,4 +1,4 @@
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 #include "galdris_ui/FaceStrings.h"
 #include "galdris_ui/Nameplate.h"
 #include "tests/galdris_ui/FaceUiSupport.h"

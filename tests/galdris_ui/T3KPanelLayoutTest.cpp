@@ -1,5 +1,5 @@
 #include "galdris_ui/EngravedText.h"
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 #include "tests/galdris_ui/T3KPanelTestSupport.h"
 
 namespace

@@ -1,4 +1,4 @@
-#include "board_ui/Glyphs.h"
+#include "board_ui/look/Glyphs.h"
 #include "galdris_ui/ModelRow.h"
 #include "galdris_ui/TrayStrings.h"
 #include "tests/galdris_ui/T3KPanelTestSupport.h"

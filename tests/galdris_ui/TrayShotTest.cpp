@@ -1,8 +1,11 @@
 #include "tests/galdris/library/ZipTestFiles.h"
 #include "tests/galdris_ui/FaceTestSupport.h"
+#include "tests/galdris_ui/FaceUiSupport.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -101,5 +104,78 @@ TEST(TrayShot, TheTrayIsWrittenAfterAnImport)
     ASSERT_TRUE(refused.waitForProcessToFinish(10000)); // the pipe may close before the exit is seen
     EXPECT_EQ(refused.getExitCode(), 2u);
     out.deleteFile();
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kHostMs = 60000;
+#else
+constexpr int kHostMs = 15000;
+#endif
+
+// The hosted face opens the tray through its own variables and writes its picture: the cabinet
+// slot on the RECENT chip, its one recent cabinet playing. The probe points come from the same
+// layout at the host's default size (404 x 800), made here over a library of one cabinet, and
+// are mapped through the face's scaling of its children.
+TEST(TrayShot, TheHostWritesTheFaceWithTheTrayOpenOnItsVariables)
+{
+    using galdris_ui_test::ScopedVariable;
+    const auto body = juce::Colour(kBody);
+    struct Probe
+    {
+        const char* what;
+        juce::Point<float> at; // in the face, filled in below from points in the tray
+        juce::Colour colour;
+    };
+    std::vector<Probe> probes;
+    {
+        const ScopedVariable tray("TOVREL_GALDRIS_TRAY", "cab");
+        galdris_ui_test::PedalRig pedal;
+        ASSERT_TRUE(pedal.processor.library.importFile(galdris_ui_test::writeCabinet("room.wav").getFullPathName().toStdString(), {}).ok);
+        galdris_ui::Face face(pedal.processor, galdris_ui::Skin {});
+        face.setSize(404, 800);
+        auto& opened = face.getTray();
+        ASSERT_EQ(opened.getChipLayout().size(), 3u);
+        const auto toggle = opened.getSourceToggle();
+        const auto allChip = opened.getChipLayout().front().bounds;
+        const auto list = opened.getList().getBounds().toFloat();
+        const auto inFace = [&face, &opened](juce::Point<float> p) { return face.getLocalPoint(&opened, p); };
+        probes = {
+            { "the library's half of the toggle is chosen", inFace({ toggle.getX() + 6.0f, toggle.getY() + 5.0f }),
+              juce::Colour(0xFF121011).overlaidWith(juce::Colour(kDarkBrass).withAlpha(static_cast<juce::uint8>(230))) },
+            { "ALL is not the chip", inFace({ allChip.getX() + 4.0f, allChip.getCentreY() }), body.overlaidWith(juce::Colour(0x10FFFFFF)) },
+            { "the recent cabinet plays in the first row", inFace({ list.getX() + 298.0f, list.getY() + 32.0f }),
+              body.overlaidWith(juce::Colour(kDarkBrass).withAlpha(0.55f)) },
+        };
+    }
+
+    const juce::File home(quorvane_test::temporaryHome());
+    const auto folder = home.getChildFile("tray-host");
+    ASSERT_TRUE(folder.createDirectory());
+    const ScopedVariable dir("TOVREL_SNAPSHOT_DIR", folder.getFullPathName().toRawUTF8());
+    const ScopedVariable ticks("TOVREL_SNAPSHOT_TICKS", "30");
+    const ScopedVariable tray("TOVREL_GALDRIS_TRAY", "cab");
+    const ScopedVariable chip("TOVREL_GALDRIS_TRAY_CHIP", "recent");
+    juce::ChildProcess host;
+    ASSERT_TRUE(host.start(juce::StringArray { faceshot(), "--host", "--demo-library" }));
+    const auto output = host.readAllProcessOutput();
+    const bool finished = host.waitForProcessToFinish(kHostMs);
+    if (! finished)
+        host.kill();
+    ASSERT_TRUE(finished) << "the host quits by itself";
+    EXPECT_EQ(host.getExitCode(), 0u) << output;
+    EXPECT_FALSE(output.contains("quorvane-faceshot:")) << output;
+
+    const auto image = juce::ImageFileFormat::loadFrom(folder.getChildFile("galdris.png"));
+    ASSERT_TRUE(image.isValid());
+    ASSERT_EQ(image.getWidth(), 808);
+    ASSERT_EQ(image.getHeight(), 1600);
+    for (const auto& probe : probes)
+    {
+        // The snapshot is taken at twice the face's size.
+        const auto seen = image.getPixelAt(juce::roundToInt(2.0f * probe.at.x), juce::roundToInt(2.0f * probe.at.y));
+        EXPECT_TRUE(galdris_ui_test::nearColour(seen, probe.colour.getRed(), probe.colour.getGreen(), probe.colour.getBlue(), 4))
+            << probe.what << ": " << seen.toDisplayString(true) << " for " << probe.colour.toDisplayString(true);
+    }
+    folder.deleteRecursively();
 }
 } // namespace

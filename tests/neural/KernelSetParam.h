@@ -4,8 +4,8 @@
 // reported skip, a set this processor lacks. The AIDA-X set is process-wide: it is switched for
 // the test and put back after it.
 
-#include "neural/AidaKernels.h"
-#include "neural/NamKernels.h"
+#include "neural/aida/AidaKernels.h"
+#include "neural/nam/NamKernels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "galdris/t3k/Session.h"
-#include "platform/OpenUrl.h"
-#include "t3k/CallbackResult.h"
+#include "platform/web/OpenUrl.h"
+#include "t3k/http/CallbackResult.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempHome.h"

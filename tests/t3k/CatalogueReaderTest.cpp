@@ -1,6 +1,6 @@
-#include "t3k/Tone.h"
-#include "t3k/ToneQuery.h"
-#include "t3k/VarReader.h"
+#include "t3k/records/Tone.h"
+#include "t3k/records/ToneQuery.h"
+#include "t3k/records/VarReader.h"
 #include "tovrel/ParseJson.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "t3k/ToneQuery.h"
+#include "t3k/records/ToneQuery.h"
 #include "tests/t3k/ClientFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "t3k/HttpClient.h"
+#include "t3k/http/HttpClient.h"
 #include "t3k/Tone3000Client.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageLoop.h"

@@ -1,4 +1,4 @@
-#include "t3k/HttpClient.h"
+#include "t3k/http/HttpClient.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageLoop.h"
 

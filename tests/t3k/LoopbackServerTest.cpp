@@ -1,4 +1,4 @@
-#include "t3k/LoopbackServer.h"
+#include "t3k/http/LoopbackServer.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>

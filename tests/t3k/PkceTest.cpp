@@ -1,4 +1,4 @@
-#include "t3k/CallbackResult.h"
+#include "t3k/http/CallbackResult.h"
 #include "t3k/Pkce.h"
 
 #include <gtest/gtest.h>

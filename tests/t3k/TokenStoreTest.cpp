@@ -1,4 +1,4 @@
-#include "platform/UserProtection.h"
+#include "platform/files/UserProtection.h"
 #include "t3k/Tone3000Client.h"
 #include "tovrel/ParseJson.h"
 
@@ -118,12 +118,15 @@ TEST(TokenStore, StoredTokensThatAreNotHeaderTextAreNone)
     f.store.set(Tone3000Client::tokensKey, juce::String::fromUTF8(damaged.data(), (int) damaged.size()));
     EXPECT_FALSE(f.client.loadTokens().has_value());
 
-    // Also found by it: the smallest expiry overflowed the expiry check (the sanitizer run sees it).
-    f.store.set(Tone3000Client::tokensKey, R"({"access_token":"SECRETa","refresh_token":"r","expires_at":-9223372036854775808})");
+    // Also found by it: the smallest expiry overflowed the expiry check (the sanitizer run sees
+    // it). The largest still reads; one past either end overflows the JSON reader, so is none.
+    f.store.set(Tone3000Client::tokensKey, R"({"access_token":"SECRETa","refresh_token":"r","expires_at":-9223372036854775807})");
     ASSERT_TRUE(f.client.loadTokens().has_value());
     bool answered = false;
     f.client.withAccessToken([&answered](Result<juce::String>) { answered = true; });
     EXPECT_FALSE(answered) << "long expired: it waits for a refresh";
+    f.store.set(Tone3000Client::tokensKey, R"({"access_token":"SECRETa","refresh_token":"r","expires_at":-9223372036854775808})");
+    EXPECT_FALSE(f.client.loadTokens().has_value());
 }
 
 TEST(TokenStore, WithoutProtectionNothingIsStored)

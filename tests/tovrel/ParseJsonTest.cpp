@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 juce::String nested(int depth, const char* open = "[", const char* close = "]")
@@ -50,5 +52,28 @@ TEST(ParseJson, TextThatIsNotUtf8IsVoid)
     const auto value = tovrel::parseJson(juce::String::fromUTF8(accented.data(), (int) accented.size()));
     ASSERT_TRUE(value.isObject());
     EXPECT_EQ(value["name"].toString().getNumBytesAsUTF8(), 5u);
+}
+// JUCE's parser adds a number's integer digits up in 64 bits before it looks for a fraction:
+// more than that is refused before it runs. Digits inside strings are text.
+TEST(ParseJson, ANumberPastSixtyFourBitsIsVoid)
+{
+    const struct
+    {
+        const char* text;
+        bool parses;
+    } cases[] = {
+        {"{\"id\": 9223372036854775807}", true},
+        {"{\"id\": -9223372036854775807}", true},
+        {"{\"id\": 00009223372036854775807}", true},
+        {"{\"id\": 1.5e300, \"n\": 123456789012345678}", true},
+        {"{\"id\": \"99999999999999999999999\"}", true},
+        {"{\"id\": 9223372036854775808}", false},
+        {"{\"id\": 10000000000000000000}", false},
+        {"[1, 2, 123456789012345678901234567890]", false},
+        {"{\"x\": 99999999999999999999.5}", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(! tovrel::parseJson(c.text).isVoid(), c.parses) << c.text;
+    EXPECT_EQ((juce::int64) tovrel::parseJson("{\"id\": 9223372036854775807}")["id"], std::numeric_limits<juce::int64>::max());
 }
 } // namespace

@@ -1,4 +1,4 @@
-#include "platform/OpenUrl.h"
+#include "platform/web/OpenUrl.h"
 #include "tovrel/UpdateChip.h"
 #include "tovrel/UpdateStrings.h"
 

@@ -1,7 +1,7 @@
 #include "tools/artgen/Pictures.h"
 
 #include "board/EngineSpec.h"
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 
 #include <algorithm>
 #include <cmath>

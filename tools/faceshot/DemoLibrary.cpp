@@ -1,6 +1,6 @@
 #include "tools/faceshot/DemoLibrary.h"
 
-#include "neural/WavFile.h"
+#include "neural/dsp/WavFile.h"
 
 #include <nlohmann/json.hpp>
 

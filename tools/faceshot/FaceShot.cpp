@@ -15,7 +15,7 @@
 // quorvane-faceshot --host [--size W×H] [--mono] [--slot N=FILE] [--set ID=value] [--preset NAME]
 // [--demo-library]: a window (404 x 800 by default) showing the face of one such processor, with
 // the face's own test variables acting: TOVREL_SNAPSHOT_DIR makes it write its picture and quit.
-#include "board_ui/SnapshotPng.h"
+#include "board_ui/look/SnapshotPng.h"
 #include "tools/faceshot/DemoLibrary.h"
 #include "tools/faceshot/FaceHost.h"
 #include "tools/faceshot/FaceOptions.h"

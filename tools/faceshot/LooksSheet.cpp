@@ -1,7 +1,7 @@
 #include "tools/faceshot/LooksSheet.h"
 
-#include "board_ui/Fonts.h"
-#include "board_ui/Glyphs.h"
+#include "board_ui/look/Fonts.h"
+#include "board_ui/look/Glyphs.h"
 #include "galdris_ui/EngravedText.h"
 #include "galdris_ui/Logo.h"
 #include "galdris_ui/MakerBadge.h"

@@ -1,6 +1,6 @@
 #include "tools/faceshot/PlatesSheet.h"
 
-#include "board_ui/Fonts.h"
+#include "board_ui/look/Fonts.h"
 
 namespace faceshot
 {

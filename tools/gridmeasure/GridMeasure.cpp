@@ -1,12 +1,12 @@
 #include "tools/gridmeasure/GridMeasure.h"
 
-#include "engines/LumiskaEngine.h"
-#include "engines/MakeupGrid.h"
-#include "engines/MakeupGridData.h"
-#include "engines/NiskEngine.h"
-#include "engines/QuenEngine.h"
-#include "engines/SelmEngine.h"
-#include "engines/TolvaEngine.h"
+#include "engines/pedals/LumiskaEngine.h"
+#include "engines/kit/MakeupGrid.h"
+#include "engines/kit/MakeupGridData.h"
+#include "engines/pedals/NiskEngine.h"
+#include "engines/pedals/QuenEngine.h"
+#include "engines/pedals/SelmEngine.h"
+#include "engines/pedals/TolvaEngine.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 #include "galdris/dsp/MeasureChains.h"
 #include "galdris/dsp/MeasurementSignal.h"
 #include "galdris/models/ModelLoader.h"
-#include "neural/WavFile.h"
+#include "neural/dsp/WavFile.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,5 +1,5 @@
-#include "neural/AidaKernels.h"
-#include "neural/AidaParser.h"
+#include "neural/aida/AidaKernels.h"
+#include "neural/aida/AidaParser.h"
 #include "tools/netrender/Modes.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "tools/netrender/Modes.h"
 
-#include "neural/ImpulseResponse.h"
-#include "neural/WavFile.h"
+#include "neural/dsp/ImpulseResponse.h"
+#include "neural/dsp/WavFile.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,6 +1,6 @@
 #include "tools/netrender/Modes.h"
 
-#include "neural/WavFile.h"
+#include "neural/dsp/WavFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -11,7 +11,7 @@
 
 #include "galdris/models/ModelLoader.h"
 
-#include "neural/WavFile.h"
+#include "neural/dsp/WavFile.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "neural/NamKernels.h"
+#include "neural/nam/NamKernels.h"
 
 #include <cstddef>
 #include <string>

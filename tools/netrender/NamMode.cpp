@@ -6,9 +6,9 @@
 
 #include "tools/netrender/Modes.h"
 
-#include "neural/NamBuilder.h"
-#include "neural/NamDocument.h"
-#include "neural/WavFile.h"
+#include "neural/nam/NamBuilder.h"
+#include "neural/nam/NamDocument.h"
+#include "neural/dsp/WavFile.h"
 
 #include <algorithm>
 #include <exception>

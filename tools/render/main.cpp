@@ -6,7 +6,7 @@
 // Every refusal (command line, input file, slot file) is one line on stderr, exit status 2,
 // and comes before anything is rendered or written.
 #include "board/BoardProcessor.h"
-#include "neural/WavFile.h"
+#include "neural/dsp/WavFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>

@@ -1,5 +1,5 @@
 #include "galdris/library/Library.h"
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 #include "tests/galdris/library/LibraryTestFiles.h"
 
 #include <gtest/gtest.h>

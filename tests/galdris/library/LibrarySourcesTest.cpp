@@ -15,19 +15,7 @@ using nlohmann::json;
 
 galdris::SourceInfo downloadOf(std::int64_t toneId, std::int64_t modelId, const std::string& title = "Crunch")
 {
-    galdris::SourceInfo source;
-    source.service = "tone3000";
-    source.toneId = toneId;
-    source.modelId = modelId;
-    source.toneTitle = title;
-    source.creator = "maker";
-    source.creatorName = "The Maker";
-    source.gear = "amp";
-    source.format = "nam";
-    source.license = "CC-BY";
-    source.url = "https://example.invalid/t/" + std::to_string(toneId);
-    source.image = "https://example.invalid/t/" + std::to_string(toneId) + ".jpg";
-    return source;
+    return tone3000Source(toneId, modelId, title);
 }
 
 fs::path folderWithFiles(const std::string& name, std::initializer_list<const char*> files)

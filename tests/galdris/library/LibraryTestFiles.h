@@ -3,7 +3,7 @@
 // Library folders and tiny captures, models and cabinets written by the library tests.
 
 #include "galdris/library/Library.h"
-#include "neural/WavFile.h"
+#include "neural/dsp/WavFile.h"
 #include "tests/support/TempHome.h"
 
 #include <nlohmann/json.hpp>
@@ -90,6 +90,24 @@ inline fs::path writeCabinet(const fs::path& folder, const std::string& name)
 }
 
 // Sets a file's modification time to whole Unix seconds.
+// A TONE3000 source record with every field filled, as a download leaves it.
+inline galdris::SourceInfo tone3000Source(std::int64_t toneId, std::int64_t modelId, const std::string& title)
+{
+    galdris::SourceInfo source;
+    source.service = "tone3000";
+    source.toneId = toneId;
+    source.modelId = modelId;
+    source.toneTitle = title;
+    source.creator = "maker";
+    source.creatorName = "The Maker";
+    source.gear = "amp";
+    source.format = "nam";
+    source.license = "CC-BY";
+    source.url = "https://example.invalid/t/" + std::to_string(toneId);
+    source.image = "https://example.invalid/t/" + std::to_string(toneId) + ".jpg";
+    return source;
+}
+
 inline void setModifiedSeconds(const fs::path& file, std::int64_t unixSeconds)
 {
     const auto system = std::chrono::system_clock::time_point(std::chrono::seconds(unixSeconds));

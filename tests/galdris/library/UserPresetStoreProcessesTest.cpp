@@ -1,5 +1,5 @@
 #include "galdris/library/UserPresetStore.h"
-#include "platform/FileLock.h"
+#include "platform/files/FileLock.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "galdris/dsp/StreamResampler.h"
 #include "tests/galdris/models/ModelRender.h"
 #include "tests/galdris/ModelTestFiles.h"
-#include "tests/neural/AidaTestFiles.h"
+#include "tests/neural/aida/AidaTestFiles.h"
 #include "tests/support/AllocationGuard.h"
 
-#include "neural/AidaNetwork.h"
+#include "neural/aida/AidaNetwork.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "tests/galdris/ModelTestFiles.h"
 #include "tests/support/AllocationGuard.h"
 
-#include "neural/ImpulseResponse.h"
-#include "neural/NamBuilder.h"
-#include "neural/NamDocument.h"
+#include "neural/dsp/ImpulseResponse.h"
+#include "neural/nam/NamBuilder.h"
+#include "neural/nam/NamDocument.h"
 
 #include <gtest/gtest.h>
 

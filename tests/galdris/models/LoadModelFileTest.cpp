@@ -1,5 +1,6 @@
 #include "galdris/models/GaldrisNam.h"
 #include "galdris/models/ModelLoader.h"
+#include "platform/text/Utf8Text.h"
 #include "tests/galdris/ModelTestFiles.h"
 #include "tests/support/TempHome.h"
 
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -327,4 +329,15 @@ TEST(LoadModelFile, CabinetGainFollowsItsRate)
         // The rateless WAV holds 16-bit 0x4000: half scale.
         EXPECT_NEAR(out[0], c.gain * (c.rate > 0 ? 1.0 : 0.5), 1e-6);
     }
+}
+
+TEST(LoadModelFile, ADetailQuotingBytesThatAreNotUtf8IsSafeText)
+{
+    // The JSON reader's error quotes the bytes it stopped at; they come from the file.
+    const auto path = writeText("not-utf8.nam", "{\"version\": \"0.5.4\", \"metadata\": {\"name\": \"amp \xff\xfe\"}}");
+    const auto result = galdris::loadModelFile(path);
+    EXPECT_EQ(result.status, galdris::LoadResult::damaged);
+    const char* raw = result.detail.toRawUTF8();
+    EXPECT_TRUE(platform::isWellFormedUtf8(raw, std::strlen(raw))) << result.detail;
+    EXPECT_GE(result.detail.lastIndexOf("amp"), 0);
 }

@@ -3,7 +3,7 @@
 #include "tests/galdris/ModelTestFiles.h"
 #include "tests/support/TempHome.h"
 
-#include "neural/RealFft.h"
+#include "neural/dsp/RealFft.h"
 
 #include <gtest/gtest.h>
 
