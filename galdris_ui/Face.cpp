@@ -2,8 +2,8 @@
 
 #include "board_ui/look/Glyphs.h"
 #include "galdris/GaldrisProcessor.h"
-#include "galdris_ui/FacePhoto.h"
-#include "galdris_ui/FaceStrings.h"
+#include "galdris_ui/face/FacePhoto.h"
+#include "galdris_ui/face/FaceStrings.h"
 #include "platform/text/Utf8Text.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "tools/faceshot/FaceOptions.h"
 
-#include "galdris_ui/T3KPanel.h"
+#include "galdris_ui/t3k/T3KPanel.h"
 
 #include <functional>
 #include <map>

@@ -2,9 +2,9 @@
 
 #include "board_ui/look/Fonts.h"
 #include "board_ui/look/Glyphs.h"
-#include "galdris_ui/EngravedText.h"
-#include "galdris_ui/Logo.h"
-#include "galdris_ui/MakerBadge.h"
+#include "galdris_ui/look/EngravedText.h"
+#include "galdris_ui/look/Logo.h"
+#include "galdris_ui/look/MakerBadge.h"
 
 namespace faceshot
 {

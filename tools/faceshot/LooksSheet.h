@@ -1,13 +1,13 @@
 #pragma once
 
 #include "galdris/GaldrisProcessor.h"
-#include "galdris_ui/BrassLookAndFeel.h"
-#include "galdris_ui/FootSwitch.h"
-#include "galdris_ui/GateChip.h"
-#include "galdris_ui/PillButton.h"
-#include "galdris_ui/PowerDot.h"
-#include "galdris_ui/TrayButton.h"
-#include "galdris_ui/TypeableSlider.h"
+#include "galdris_ui/look/BrassLookAndFeel.h"
+#include "galdris_ui/widgets/FootSwitch.h"
+#include "galdris_ui/widgets/GateChip.h"
+#include "galdris_ui/widgets/PillButton.h"
+#include "galdris_ui/widgets/PowerDot.h"
+#include "galdris_ui/tray/TrayButton.h"
+#include "galdris_ui/widgets/TypeableSlider.h"
 
 #include <array>
 #include <memory>

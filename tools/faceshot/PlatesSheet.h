@@ -1,6 +1,6 @@
 #pragma once
 
-#include "galdris_ui/Nameplate.h"
+#include "galdris_ui/widgets/Nameplate.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 #include "board_ui/look/Resources.h"
-#include "galdris_ui/FacePhoto.h"
+#include "galdris_ui/face/FacePhoto.h"
 #include "tests/support/TempHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
