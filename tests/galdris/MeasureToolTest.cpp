@@ -1,6 +1,6 @@
 #include "galdris/dsp/MeasurementSignal.h"
 #include "tests/galdris/ModelTestFiles.h"
-#include "tests/neural/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>

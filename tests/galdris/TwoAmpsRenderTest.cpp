@@ -1,5 +1,5 @@
 #include "neural/dsp/WavFile.h"
-#include "tests/neural/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>

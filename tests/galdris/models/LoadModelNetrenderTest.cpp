@@ -1,7 +1,7 @@
 #include "galdris/models/LoadResult.h"
 #include "galdris/dsp/StreamResampler.h"
 #include "tests/galdris/ModelTestFiles.h"
-#include "tests/neural/ToolProcess.h"
+#include "tests/support/ToolProcess.h"
 
 #include <gtest/gtest.h>
 
