@@ -100,7 +100,7 @@ TEST(RenderTool, RefusesBadLinesWithOneLineAndStatusTwoWritingNothing)
     {
         SCOPED_TRACE(shown(line));
         std::filesystem::remove(out);
-        const auto run = tool_process::run(render, line, folder());
+        const auto run = tool_process::run(render, line);
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_TRUE(tool_process::isOneLine(run.err)) << run.err;
         EXPECT_EQ(run.out, "");
@@ -131,7 +131,7 @@ TEST(RenderTool, RefusalsNameWhatTheyRefuse)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(shown(c.line));
-        const auto run = tool_process::run(render, c.line, folder());
+        const auto run = tool_process::run(render, c.line);
         EXPECT_EQ(run.status, 2);
         for (const auto& word : c.named)
             EXPECT_NE(run.err.find(word), std::string::npos) << word << " in " << run.err;
@@ -152,13 +152,13 @@ TEST(RenderTool, TakesTheEdgesOfEveryBoundAndSetsWhatItIsGiven)
     {
         SCOPED_TRACE(shown(line));
         std::filesystem::remove(out);
-        const auto run = tool_process::run(render, line, folder());
+        const auto run = tool_process::run(render, line);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(neural::readWav(out).info.frames, 300);
         EXPECT_GT(peakOf(out), 0.01f);
     }
     // The lowest master position mutes: the value given is the value set.
-    const auto muted = tool_process::run(render, {in, out, "--set", "master=-24"}, folder());
+    const auto muted = tool_process::run(render, {in, out, "--set", "master=-24"});
     ASSERT_EQ(muted.status, 0) << muted.err;
     EXPECT_EQ(peakOf(out), 0.0f);
 }
@@ -168,7 +168,7 @@ TEST(RenderTool, RendersAsMuchOfAnInputAsItHoldsWhateverItsHeaderClaims)
     // 250 frames follow a header that claims close to 4 GiB, which the tool must not allocate.
     const auto claims = toneWav("claims.wav", 250, 1, 0xFFFFFFF0u);
     const auto out = (folder() / "out.wav").string();
-    const auto run = tool_process::run(render, {claims, out}, folder());
+    const auto run = tool_process::run(render, {claims, out});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto rendered = neural::readWav(out);
     EXPECT_EQ(rendered.info.frames, 250);
@@ -186,7 +186,7 @@ TEST(RenderTool, HelpListsEveryParameterIdWithItsRangeOnStandardOutput)
     for (const auto& line : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"in.wav", "--help"}})
     {
         SCOPED_TRACE(shown(line));
-        const auto run = tool_process::run(render, line, folder());
+        const auto run = tool_process::run(render, line);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         EXPECT_NE(run.out.find("--block N"), std::string::npos);

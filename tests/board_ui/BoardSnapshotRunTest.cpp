@@ -1,36 +1,25 @@
 #include "board_ui/BoardHooks.h"
 #include "tests/board_ui/BoardUiSupport.h"
+#include "tests/support/ToolProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {
 using namespace board_ui_test;
 
-struct Run
-{
-    bool finished = false;
-    int exitCode = -1;
-    double seconds = 0.0;
-    juce::String output;
-};
+constexpr int kRunMs = 15000;
 
-Run runProgram(const juce::StringArray& arguments, int timeoutMs)
+// The snapshot script over the program this build made, writing into folder with the settings.
+tool_process::Result runScript(const juce::File& folder, std::vector<std::string> settings)
 {
-    Run run;
-    juce::ChildProcess process;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    if (! process.start(arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-    run.output = process.readAllProcessOutput();
-    run.finished = process.waitForProcessToFinish(timeoutMs);
-    if (! run.finished)
-        process.kill();
-    run.seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-    run.exitCode = static_cast<int>(process.getExitCode());
-    return run;
+    settings.insert(settings.begin(), { QUORVANE_SOURCE_DIR "/tools/board-snapshot.sh", folder.getFullPathName().toStdString() });
+    return tool_process::run("/bin/bash", settings, kRunMs);
 }
 
 // What every later board change uses to show itself: the script on the built program.
@@ -38,11 +27,12 @@ TEST(BoardSnapshotRun, ScriptWritesTheBoardPictureAndExitsCleanly)
 {
     const auto folder = freshFolder("script-shots");
     setVariable("QUORVANE_STANDALONE", QUORVANE_STANDALONE_BINARY); // the program this build made
-    const auto run = runProgram({ "bash", QUORVANE_SOURCE_DIR "/tools/board-snapshot.sh", folder.getFullPathName(), "QUORVANE_BOARD_COACH=0" },
-                                15000);
-    ASSERT_TRUE(run.finished) << run.output;
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_LT(run.seconds, 10.0);
+    const auto start = std::chrono::steady_clock::now();
+    const auto run = runScript(folder, { "QUORVANE_BOARD_COACH=0" });
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(run.timedOut) << run.summary();
+    EXPECT_EQ(run.status, 0) << run.summary();
+    EXPECT_LT(took.count(), 10.0);
     const auto image = juce::ImageFileFormat::loadFrom(folder.getChildFile(kBoardSnapshotFile));
     EXPECT_EQ(image.getWidth(), 2560);
     EXPECT_EQ(image.getHeight(), 1600);
@@ -61,11 +51,9 @@ TEST(BoardSnapshotRun, ScriptWritesTheFocusPictures)
     {
         SCOPED_TRACE(c.focus);
         const auto folder = freshFolder("script-focus-shots");
-        const auto run = runProgram({ "bash", QUORVANE_SOURCE_DIR "/tools/board-snapshot.sh", folder.getFullPathName(),
-                                      "QUORVANE_BOARD_COACH=0", juce::String("QUORVANE_BOARD_FOCUS=") + c.focus },
-                                    15000);
-        ASSERT_TRUE(run.finished) << run.output;
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const auto run = runScript(folder, { "QUORVANE_BOARD_COACH=0", std::string("QUORVANE_BOARD_FOCUS=") + c.focus });
+        ASSERT_FALSE(run.timedOut) << run.summary();
+        EXPECT_EQ(run.status, 0) << run.summary();
         const auto image = juce::ImageFileFormat::loadFrom(folder.getChildFile(c.file));
         EXPECT_EQ(image.getWidth(), 2560);
         EXPECT_EQ(image.getHeight(), 1600);
@@ -77,11 +65,9 @@ TEST(BoardSnapshotRun, ScriptWritesTheMicrophoneNoticePicture)
 {
     const auto folder = freshFolder("script-mic-shots");
     setVariable("QUORVANE_STANDALONE", QUORVANE_STANDALONE_BINARY);
-    const auto run = runProgram({ "bash", QUORVANE_SOURCE_DIR "/tools/board-snapshot.sh", folder.getFullPathName(), "QUORVANE_BOARD_COACH=0",
-                                  "QUORVANE_BOARD_FAKE_BUILTIN_MIC=1", "QUORVANE_BOARD_ENGAGE=1" },
-                                15000);
-    ASSERT_TRUE(run.finished) << run.output;
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const auto run = runScript(folder, { "QUORVANE_BOARD_COACH=0", "QUORVANE_BOARD_FAKE_BUILTIN_MIC=1", "QUORVANE_BOARD_ENGAGE=1" });
+    ASSERT_FALSE(run.timedOut) << run.summary();
+    EXPECT_EQ(run.status, 0) << run.summary();
     EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFiles), 1);
     const auto image = juce::ImageFileFormat::loadFrom(folder.getChildFile(kMicBlockSnapshotFile));
     ASSERT_EQ(image.getWidth(), 2560);
@@ -96,11 +82,11 @@ TEST(BoardSnapshotRun, StandaloneWithAMissingFolderFailsWithOneLine)
     const auto missing = juce::File(juce::String(quorvane_test::temporaryHome())).getChildFile("no-such-folder");
     setVariable("QUORVANE_BOARD_SNAPSHOT", missing.getFullPathName());
     setVariable("QUORVANE_BOARD_COACH", "0");
-    const auto run = runProgram({ QUORVANE_STANDALONE_BINARY }, 15000);
-    ASSERT_TRUE(run.finished) << run.output;
-    EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_TRUE(run.output.contains(juce::String(kSnapshotWriteFailed) + missing.getChildFile(kBoardSnapshotFile).getFullPathName()))
-        << run.output;
+    const auto run = tool_process::run(QUORVANE_STANDALONE_BINARY, {}, kRunMs);
+    ASSERT_FALSE(run.timedOut) << run.summary();
+    EXPECT_EQ(run.status, 1) << run.summary();
+    const auto line = (juce::String(kSnapshotWriteFailed) + missing.getChildFile(kBoardSnapshotFile).getFullPathName()).toStdString();
+    EXPECT_NE(run.printed().find(line), std::string::npos) << run.summary();
     EXPECT_FALSE(missing.exists());
 }
 } // namespace

@@ -1,7 +1,6 @@
 #include "galdris/dsp/MeasurementSignal.h"
 #include "tests/galdris/ModelTestFiles.h"
 #include "tests/support/ToolProcess.h"
-#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +25,7 @@ std::string identity() { return model_files::writeJson("tool-identity.nam", mode
 
 tool_process::Result measure(std::vector<std::string> args)
 {
-    return tool_process::run(tool, std::move(args), quorvane_test::temporaryHome());
+    return tool_process::run(tool, std::move(args));
 }
 
 // The number printed after `label` (at the start of a line, or after spaces for a correlation point).

@@ -19,7 +19,7 @@ neural::WavData rendered(const std::string& in, const std::string& name, std::ve
     const std::string out = quorvane_test::temporaryHome() + "/" + name;
     std::vector<std::string> line { in, out, "--slot", "0=" + capture };
     line.insert(line.end(), extra.begin(), extra.end());
-    const auto run = tool_process::run(render, line, quorvane_test::temporaryHome());
+    const auto run = tool_process::run(render, line);
     EXPECT_EQ(run.status, 0) << run.err;
     return neural::readWav(out);
 }

@@ -1,5 +1,6 @@
 #include "galdris/t3k/FixtureTransport.h"
 #include "tests/galdris/library/LibraryTestFiles.h"
+#include "tests/session/OfflineFixture.h"
 #include "tests/session/SessionFixture.h"
 
 #include <cstdlib>
@@ -16,11 +17,7 @@ protected:
     void SetUp() override
     {
         fixture = freshFolder("fixture");
-        juce::ChildProcess tool;
-        ASSERT_TRUE(tool.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-t3kfixture", fixture.getFullPathName() }));
-        const auto output = tool.readAllProcessOutput();
-        ASSERT_TRUE(tool.waitForProcessToFinish(10000)); // the pipe may close before the exit is seen
-        ASSERT_EQ(tool.getExitCode(), 0u) << output;
+        ASSERT_TRUE(writeOfflineFixture(fixture));
         ::setenv(Session::fixtureVariable, fixture.getFullPathName().toRawUTF8(), 1);
 
         libraryFolder = library_files::freshFolder("fixture-library");

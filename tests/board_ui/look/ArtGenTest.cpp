@@ -1,6 +1,7 @@
 #include "board_ui/look/Resources.h"
 #include "galdris_ui/face/FacePhoto.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/ToolProcess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <gtest/gtest.h>
@@ -14,12 +15,12 @@ juce::File freshFolder(const juce::String& name)
     return folder;
 }
 
-bool runGenerator(const juce::File& folder)
+::testing::AssertionResult runGenerator(const juce::File& folder)
 {
-    juce::ChildProcess generator;
-    if (! generator.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-artgen", folder.getFullPathName() }))
-        return false;
-    return generator.waitForProcessToFinish(60000) && generator.getExitCode() == 0;
+    const auto run = tool_process::run(tool_process::toolPath("quorvane-artgen"), { folder.getFullPathName().toStdString() }, 60000);
+    if (run.status != 0)
+        return ::testing::AssertionFailure() << run.summary();
+    return ::testing::AssertionSuccess();
 }
 
 bool samePixels(const juce::Image& a, const juce::Image& b)

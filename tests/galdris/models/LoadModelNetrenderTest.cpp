@@ -5,56 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
-const std::string tool = std::string(QUORVANE_BIN_DIR) + "/quorvane-netrender";
-
-struct Run
-{
-    int exitCode = -1;
-    std::string output;
-};
-
-Run runTool(std::vector<std::string> args)
-{
-    const auto log = (model_files::folder() / "netrender.txt").string();
-    args.insert(args.begin(), tool);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Run run;
-    pid_t child = 0;
-    if (posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), environ) == 0)
-    {
-        int status = 0;
-        waitpid(child, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(log);
-    std::stringstream text;
-    text << in.rdbuf();
-    run.output = text.str();
-    return run;
-}
+const std::string tool = tool_process::toolPath("quorvane-netrender");
 } // namespace
 
 TEST(LoadModelNetrender, RendersAResampledCaptureAndReportsItsLoad)
@@ -64,14 +22,14 @@ TEST(LoadModelNetrender, RendersAResampledCaptureAndReportsItsLoad)
     const auto input = model_files::writeWav("in.wav", {model_files::impulse(4096, 1000)}, 44100);
     const auto output = (model_files::folder() / "out.wav").string();
 
-    const auto run = runTool({"--model", capture.string(), input.string(), output, "--block", "256"});
-    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const auto run = tool_process::run(tool, {"--model", capture.string(), input.string(), output, "--block", "256"});
+    ASSERT_EQ(run.status, 0) << run.out;
     const int latency = galdris::measuredResamplerLatency(48000, 44100);
-    EXPECT_NE(run.output.find("status: 0"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("format: NAM"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("trained rate: 48000"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("latency: " + std::to_string(latency) + "\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("measured: yes"), std::string::npos) << run.output;
+    EXPECT_NE(run.out.find("status: 0"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("format: NAM"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("trained rate: 48000"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("latency: " + std::to_string(latency) + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("measured: yes"), std::string::npos) << run.out;
 
     const auto rendered = neural::readWav(output);
     EXPECT_EQ(rendered.info.sampleRate, 44100.0);
@@ -88,12 +46,12 @@ TEST(LoadModelNetrender, FailedLoadPrintsStatusMessageAndDetailAndFails)
     ASSERT_TRUE(std::filesystem::exists(tool)) << tool << " is missing: the tests depend on it";
     const auto damaged = model_files::writeJson("many.nam", model_files::lstmNam(1, 1, 16, 1200));
     const auto input = model_files::writeWav("in.wav", {model_files::impulse(64)}, 48000);
-    const auto run = runTool({"--model", damaged.string(), input.string(), (model_files::folder() / "x.wav").string()});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.output.find("status: 3"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find(std::string("message: ") + galdris::loadMessage::namDamaged), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("detail: Weight mismatch: LSTM expects 1201 weights, file has 1200"), std::string::npos)
-        << run.output;
+    const auto run = tool_process::run(tool, {"--model", damaged.string(), input.string(), (model_files::folder() / "x.wav").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("status: 3"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("message: ") + galdris::loadMessage::namDamaged), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("detail: Weight mismatch: LSTM expects 1201 weights, file has 1200"), std::string::npos)
+        << run.out;
 }
 
 TEST(LoadModelNetrender, RefusesBadLinesBeforeLoadingWithOneLineAndStatusTwo)
@@ -120,7 +78,7 @@ TEST(LoadModelNetrender, RefusesBadLinesBeforeLoadingWithOneLineAndStatusTwo)
     {
         SCOPED_TRACE(line.size() > 4 ? line[4] + " " + (line.size() > 5 ? line[5] : "") : line[1] + " " + line[2]);
         std::filesystem::remove(out);
-        const auto run = tool_process::run(tool, line, model_files::folder());
+        const auto run = tool_process::run(tool, line);
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_TRUE(tool_process::isOneLine(run.err)) << run.err;
         // Refused before the load, so nothing of a load is reported.

@@ -1,9 +1,11 @@
 #include "tests/galdris_ui/face/FaceUiSupport.h"
+#include "tests/support/ToolProcess.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,8 @@ struct Probe
     int tolerance; // per channel, for gradients and blending
     const char* what;
 };
+
+const std::string faceshot = tool_process::toolPath("quorvane-faceshot");
 
 bool near(juce::Colour a, juce::Colour b, int tolerance)
 {
@@ -34,14 +38,14 @@ TEST(FaceShot, TheFaceIsWrittenAtItsSizeWithTheOptionsApplied)
     const struct
     {
         const char* what;
-        juce::StringArray options;
+        std::vector<std::string> options;
         int width, height;
         std::vector<Probe> probes;
     } cases[] = {
         { "an empty face at the default size", {}, 404, 800,
           { { 200, 190, 0xFF000000, 0, "the badge centre is not orange" } } },
         { "bypassed with a capture, mono, in a smaller size",
-          { "--size", "380x752", "--slot", "0=" + capture.getFullPathName(), "--set", "engaged=0", "--mono" }, 380, 752,
+          { "--size", "380x752", "--slot", "0=" + capture.getFullPathName().toStdString(), "--set", "engaged=0", "--mono" }, 380, 752,
           { { 135, 626, 0xFF000000, 0, "the engage lamp is dark" } } },
         { "the tray open", { "--size", "380x752", "--open", "tray=1" }, 380, 752,
           { { 190, 400, 0xFF0B0E0C, 2, "the tray's body" } } },
@@ -58,12 +62,10 @@ TEST(FaceShot, TheFaceIsWrittenAtItsSizeWithTheOptionsApplied)
         SCOPED_TRACE(c.what);
         const auto out = home.getChildFile("face.png");
         out.deleteFile();
-        juce::StringArray command { QUORVANE_BIN_DIR "/quorvane-faceshot", "--face", out.getFullPathName() };
-        command.addArray(c.options);
-        juce::ChildProcess tool;
-        ASSERT_TRUE(tool.start(command));
-        ASSERT_TRUE(tool.waitForProcessToFinish(120000));
-        ASSERT_EQ(tool.getExitCode(), 0u);
+        std::vector<std::string> command { "--face", out.getFullPathName().toStdString() };
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        const auto shot = tool_process::run(faceshot, command, 120000);
+        ASSERT_EQ(shot.status, 0) << shot.summary();
         const auto image = juce::ImageFileFormat::loadFrom(out);
         ASSERT_TRUE(image.isValid());
         EXPECT_EQ(image.getWidth(), c.width);
@@ -102,10 +104,8 @@ TEST(FaceShot, SheetsAreWrittenAtScaleTwo)
         const auto out = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
                              .getChildFile(juce::String(c.sheet) + ".png");
         out.deleteFile(); // a stale sheet must not pass for a fresh one
-        juce::ChildProcess tool;
-        ASSERT_TRUE(tool.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--sheet", c.sheet, out.getFullPathName() }));
-        ASSERT_TRUE(tool.waitForProcessToFinish(120000));
-        ASSERT_EQ(tool.getExitCode(), 0u);
+        const auto shot = tool_process::run(faceshot, { "--sheet", c.sheet, out.getFullPathName().toStdString() }, 120000);
+        ASSERT_EQ(shot.status, 0) << shot.summary();
         const auto image = juce::ImageFileFormat::loadFrom(out);
         ASSERT_TRUE(image.isValid());
         EXPECT_EQ(image.getWidth(), c.width);
@@ -118,25 +118,22 @@ TEST(FaceShot, SheetsAreWrittenAtScaleTwo)
         }
     }
 
-    const auto out = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("nothing.png");
+    const auto out = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("nothing.png").getFullPathName().toStdString();
     for (const char* bad : { "--size", "0x0", "--slot", "7=a.nam", "--set", "input", "--open", "menu=1", "--colour" })
     {
-        juce::ChildProcess refused;
-        ASSERT_TRUE(refused.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--face", out.getFullPathName(), bad, "1" }));
-        ASSERT_TRUE(refused.waitForProcessToFinish(60000));
-        EXPECT_EQ(refused.getExitCode(), 2u) << bad;
+        const auto refused = tool_process::run(faceshot, { "--face", out, bad, "1" }, 60000);
+        ASSERT_FALSE(refused.timedOut) << bad;
+        EXPECT_EQ(refused.status, 2) << bad << ": " << refused.summary();
     }
     for (const auto& [flag, value] : { std::pair { "--open", "panel=open" }, { "--open", "second=1" }, { "--preset", " " } })
     {
-        juce::ChildProcess refused;
-        ASSERT_TRUE(refused.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--face", out.getFullPathName(), flag, value }));
-        ASSERT_TRUE(refused.waitForProcessToFinish(60000));
-        EXPECT_EQ(refused.getExitCode(), 2u) << flag << " " << value;
+        const auto refused = tool_process::run(faceshot, { "--face", out, flag, value }, 60000);
+        ASSERT_FALSE(refused.timedOut) << flag << " " << value;
+        EXPECT_EQ(refused.status, 2) << flag << " " << value << ": " << refused.summary();
     }
-    juce::ChildProcess wrong;
-    ASSERT_TRUE(wrong.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--sheet", "nothing", out.getFullPathName() }));
-    ASSERT_TRUE(wrong.waitForProcessToFinish(60000));
-    EXPECT_EQ(wrong.getExitCode(), 2u);
+    const auto wrong = tool_process::run(faceshot, { "--sheet", "nothing", out }, 60000);
+    ASSERT_FALSE(wrong.timedOut);
+    EXPECT_EQ(wrong.status, 2) << wrong.summary();
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -151,25 +148,21 @@ TEST(FaceShot, TheHostWritesTheFacesSnapshotAndQuits)
 {
     using galdris_ui_test::ScopedVariable;
     const auto home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
-    const auto run = [](const juce::File& folder, juce::StringArray options, const char* switches)
+    const auto run = [](const juce::File& folder, std::vector<std::string> options, const char* switches)
     {
         const ScopedVariable dir("TOVREL_SNAPSHOT_DIR", folder.getFullPathName().toRawUTF8());
         const ScopedVariable forced("TOVREL_GALDRIS_SWITCHES", switches);
-        options.insert(0, "--host");
-        options.insert(0, QUORVANE_BIN_DIR "/quorvane-faceshot");
-        juce::ChildProcess host;
-        EXPECT_TRUE(host.start(options));
-        const bool finished = host.waitForProcessToFinish(kHostMs);
-        if (! finished)
-            host.kill();
-        EXPECT_TRUE(finished) << "the host quits by itself";
-        return finished ? static_cast<int>(host.getExitCode()) : -1;
+        options.insert(options.begin(), "--host");
+        const auto host = tool_process::run(faceshot, options, kHostMs);
+        EXPECT_FALSE(host.timedOut) << "the host quits by itself";
+        EXPECT_NE(host.status, -1) << host.summary();
+        return host.status;
     };
 
     const struct
     {
         const char* what;
-        juce::StringArray options;
+        std::vector<std::string> options;
         const char* switches;
         int width, height;
         bool lampLit;
@@ -201,9 +194,8 @@ TEST(FaceShot, TheHostWritesTheFacesSnapshotAndQuits)
     EXPECT_EQ(regular.loadFileAsString(), "x");
     regular.deleteFile();
 
-    juce::ChildProcess refused;
-    ASSERT_TRUE(refused.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--host", "--open", "second" }));
-    ASSERT_TRUE(refused.waitForProcessToFinish(60000));
-    EXPECT_EQ(refused.getExitCode(), 2u);
+    const auto refused = tool_process::run(faceshot, { "--host", "--open", "second" }, 60000);
+    ASSERT_FALSE(refused.timedOut);
+    EXPECT_EQ(refused.status, 2) << refused.summary();
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The hosted face with the panel's hooks acting over the offline fixture, as a screenshot run
 // starts it: the report lines on its standard output, then the face's picture with the tone page.
 #include "tests/galdris_ui/t3k/T3KPanelHooksSupport.h"
+#include "tests/support/ToolProcess.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
@@ -35,15 +36,10 @@ TEST(T3KPanelHostShot, TheHostedFacePrintsTheReportsAndWritesTheTonePage)
         { "TOVREL_GALDRIS_T3K_REPORT", "1" },
     };
 
-    juce::ChildProcess host;
-    ASSERT_TRUE(host.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-faceshot", "--host", "--demo-library" },
-                           juce::ChildProcess::wantStdOut));
-    const auto output = host.readAllProcessOutput().toStdString();
-    const bool finished = host.waitForProcessToFinish(kHostMs); // the pipe may close before the exit is seen
-    if (! finished)
-        host.kill();
-    ASSERT_TRUE(finished) << "the host quits after its snapshot";
-    EXPECT_EQ(host.getExitCode(), 0u) << output;
+    const auto host = tool_process::run(tool_process::toolPath("quorvane-faceshot"), { "--host", "--demo-library" }, kHostMs);
+    ASSERT_FALSE(host.timedOut) << "the host quits after its snapshot";
+    EXPECT_EQ(host.status, 0) << host.summary();
+    const auto& output = host.out;
 
     // Nothing but the report lines, each in its format.
     EXPECT_EQ(reportLabels(output), (std::vector<std::string> { "start", "tapped 12 playing", "tapped 15 playing",

@@ -1,32 +1,28 @@
 #include "galdris/t3k/Session.h"
+#include "tests/session/OfflineFixture.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/ToolProcess.h"
 
 #include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {
-juce::File besideTests(const char* name)
-{
-    return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile(name);
-}
-
 // quorvane-faceshot's TONE3000 browse view over the offline fixture, with the extra options.
-juce::Image browseShot(const juce::StringArray& extra)
+juce::Image browseShot(const std::vector<std::string>& extra)
 {
     const juce::File home(quorvane_test::temporaryHome());
     const auto out = home.getChildFile("browse.png");
     out.deleteFile();
-    juce::StringArray command { besideTests("quorvane-faceshot").getFullPathName(), "--face", out.getFullPathName(),
-                                "--size", "380x752", "--demo-library", "--open", "tray=0", "--t3k", "browse" };
-    command.addArray(extra);
-    juce::ChildProcess child;
-    if (! child.start(command))
-        return {};
-    const auto output = child.readAllProcessOutput();
-    EXPECT_EQ(child.getExitCode(), 0u) << output;
+    std::vector<std::string> command { "--face", out.getFullPathName().toStdString(), "--size", "380x752", "--demo-library",
+                                       "--open", "tray=0", "--t3k", "browse" };
+    command.insert(command.end(), extra.begin(), extra.end());
+    const auto shot = tool_process::run(tool_process::toolPath("quorvane-faceshot"), command);
+    EXPECT_EQ(shot.status, 0) << shot.summary();
     return juce::ImageFileFormat::loadFrom(out);
 }
 
@@ -46,10 +42,7 @@ TEST(T3KShot, TheChipAndSearchOptionsReachThePanel)
 {
     const juce::File home(quorvane_test::temporaryHome());
     const auto fixture = home.getChildFile("t3k-fixture");
-    juce::ChildProcess tool;
-    ASSERT_TRUE(tool.start(juce::StringArray { besideTests("quorvane-t3kfixture").getFullPathName(), fixture.getFullPathName() }));
-    const auto toolOutput = tool.readAllProcessOutput();
-    ASSERT_EQ(tool.getExitCode(), 0u) << toolOutput;
+    ASSERT_TRUE(session_test::writeOfflineFixture(fixture));
     ::setenv(galdris::t3k::Session::fixtureVariable, fixture.getFullPathName().toRawUTF8(), 1);
 
     const auto plain = browseShot({});

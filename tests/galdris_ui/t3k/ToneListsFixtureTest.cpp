@@ -1,4 +1,5 @@
 #include "tests/galdris_ui/t3k/ToneListsSupport.h"
+#include "tests/session/OfflineFixture.h"
 
 #include <cstdlib>
 
@@ -14,10 +15,7 @@ protected:
     void SetUp() override
     {
         fixture = session_test::freshFolder("lists-fixture");
-        juce::ChildProcess tool;
-        ASSERT_TRUE(tool.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-t3kfixture", fixture.getFullPathName() }));
-        const auto output = tool.readAllProcessOutput();
-        ASSERT_EQ(tool.getExitCode(), 0u) << output;
+        ASSERT_TRUE(session_test::writeOfflineFixture(fixture));
         for (const auto* name : { "trending.json", "search_aidax.json" })
         {
             auto page = juce::JSON::parse(fixture.getChildFile(name));

@@ -8,6 +8,7 @@
 #include "galdris_ui/t3k/TonePage.h"
 #include "tests/galdris/library/LibraryTestFiles.h"
 #include "tests/galdris_ui/face/FaceTestSupport.h"
+#include "tests/session/OfflineFixture.h"
 #include "tests/session/SessionFixture.h"
 #include "tests/support/MessageLoop.h"
 
@@ -162,15 +163,13 @@ struct TonePageRig : PedalRig
     std::vector<bool> previewsLoaded;
 };
 
-// The project's offline fixture folder, written by its tool.
+// The project's offline fixture in a fresh folder; no folder (and a failure saying why) if its
+// tool failed.
 inline juce::File writeFixture()
 {
     auto folder = session_test::freshFolder("tone-page-fixture");
-    juce::ChildProcess tool;
-    if (! tool.start(juce::StringArray { QUORVANE_BIN_DIR "/quorvane-t3kfixture", folder.getFullPathName() }))
-        return {};
-    (void) tool.readAllProcessOutput();
-    // The pipe may close before the exit is seen.
-    return tool.waitForProcessToFinish(10000) && tool.getExitCode() == 0 ? folder : juce::File();
+    const auto written = session_test::writeOfflineFixture(folder);
+    EXPECT_TRUE(written);
+    return written ? folder : juce::File();
 }
 } // namespace galdris_ui_test

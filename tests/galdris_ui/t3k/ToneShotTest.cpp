@@ -2,17 +2,18 @@
 #include "tests/galdris_ui/face/FaceTestSupport.h"
 #include "tests/galdris_ui/t3k/TonePageSupport.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/ToolProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace
 {
 constexpr juce::uint32 kBody = 0xFF0B0E0C;
 constexpr juce::uint32 kDarkBrass = 0xFF6F5320;
-
-juce::String faceshot() { return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("quorvane-faceshot").getFullPathName(); }
 
 // quorvane-faceshot over the offline fixture: a tone page, with and without a model previewed
 // first. The first model row of the 404 × 800 face lies at y 472 to 491.
@@ -22,18 +23,15 @@ TEST(ToneShot, TheTonePageIsWrittenWithTheTappedModelPlaying)
     ASSERT_NE(fixture, juce::File());
     ::setenv(galdris::t3k::Session::fixtureVariable, fixture.getFullPathName().toRawUTF8(), 1);
     const juce::File home(quorvane_test::temporaryHome());
-    const auto shoot = [&](const juce::StringArray& extra) {
+    const auto shoot = [&](const std::vector<std::string>& extra) {
         const auto out = home.getChildFile("tone.png");
         out.deleteFile();
-        juce::StringArray command { faceshot(), "--face", out.getFullPathName(), "--demo-library", "--open", "tray=0",
-                                    "--t3k", "details:101" };
-        command.addArray(extra);
-        juce::ChildProcess child;
-        EXPECT_TRUE(child.start(command));
-        const auto output = child.readAllProcessOutput();
-        EXPECT_TRUE(child.waitForProcessToFinish(10000)); // the pipe may close before the exit is seen
-        EXPECT_EQ(child.getExitCode(), 0u) << output;
-        EXPECT_FALSE(output.contains("quorvane-faceshot:")) << output;
+        std::vector<std::string> command { "--face", out.getFullPathName().toStdString(), "--demo-library", "--open", "tray=0",
+                                           "--t3k", "details:101" };
+        command.insert(command.end(), extra.begin(), extra.end());
+        const auto shot = tool_process::run(tool_process::toolPath("quorvane-faceshot"), command);
+        EXPECT_EQ(shot.status, 0) << shot.summary();
+        EXPECT_EQ(shot.printed().find("quorvane-faceshot:"), std::string::npos) << shot.summary();
         return juce::ImageFileFormat::loadFrom(out);
     };
     const auto tapped = shoot({ "--t3k-tap", "5001" });

@@ -2,9 +2,11 @@
 #include "tests/galdris_ui/face/FaceTestSupport.h"
 #include "tests/galdris_ui/face/FaceUiSupport.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/ToolProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -12,7 +14,7 @@ namespace
 constexpr juce::uint32 kBody = 0xFF0B0E0C;
 constexpr juce::uint32 kDarkBrass = 0xFF6F5320;
 
-juce::String faceshot() { return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getSiblingFile("quorvane-faceshot").getFullPathName(); }
+const std::string faceshot = tool_process::toolPath("quorvane-faceshot");
 
 // quorvane-faceshot --demo-library shows the tray over a generated library, read back at probe
 // points of the design-size face (the tray's origin is at 20, 160).
@@ -23,7 +25,7 @@ TEST(TrayShot, TheDemoLibraryTrayIsWrittenAndReadBack)
     const struct
     {
         const char* what;
-        juce::StringArray arguments;
+        std::vector<std::string> arguments;
         juce::Point<int> probe;
         juce::Colour colour;
     } cases[] = {
@@ -41,14 +43,11 @@ TEST(TrayShot, TheDemoLibraryTrayIsWrittenAndReadBack)
         SCOPED_TRACE(c.what);
         const auto out = home.getChildFile("tray.png");
         out.deleteFile();
-        juce::StringArray command { faceshot(), "--face", out.getFullPathName(), "--size", "380x752", "--demo-library" };
-        command.addArray(c.arguments);
-        juce::ChildProcess child;
-        ASSERT_TRUE(child.start(command));
-        const auto output = child.readAllProcessOutput();
-        ASSERT_TRUE(child.waitForProcessToFinish(10000)); // the pipe may close before the exit is seen
-        ASSERT_EQ(child.getExitCode(), 0u) << output;
-        EXPECT_FALSE(output.contains("quorvane-faceshot:")) << output;
+        std::vector<std::string> command { "--face", out.getFullPathName().toStdString(), "--size", "380x752", "--demo-library" };
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        const auto shot = tool_process::run(faceshot, command);
+        ASSERT_EQ(shot.status, 0) << shot.summary();
+        EXPECT_EQ(shot.printed().find("quorvane-faceshot:"), std::string::npos) << shot.summary();
         const auto image = juce::ImageFileFormat::loadFrom(out);
         ASSERT_TRUE(image.isValid());
         ASSERT_EQ(image.getWidth(), 380);
@@ -80,13 +79,10 @@ TEST(TrayShot, TheTrayIsWrittenAfterAnImport)
                              { "Z Room.wav", bytesOf(galdris_ui_test::writeCabinet("room.wav")) } });
 
     const auto out = home.getChildFile("import.png");
-    juce::ChildProcess child;
-    ASSERT_TRUE(child.start(juce::StringArray { faceshot(), "--face", out.getFullPathName(), "--size", "380x752", "--open", "tray=0",
-                                                "--tray-import", one.getFullPathName(), two.getFullPathName(),
-                                                zip_files::fileOf(pack).getFullPathName() }));
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE(child.waitForProcessToFinish(10000));
-    ASSERT_EQ(child.getExitCode(), 0u) << output;
+    const auto shot = tool_process::run(faceshot, { "--face", out.getFullPathName().toStdString(), "--size", "380x752", "--open", "tray=0",
+                                                    "--tray-import", one.getFullPathName().toStdString(), two.getFullPathName().toStdString(),
+                                                    zip_files::fileOf(pack).getFullPathName().toStdString() });
+    ASSERT_EQ(shot.status, 0) << shot.summary();
     const auto image = juce::ImageFileFormat::loadFrom(out);
     ASSERT_TRUE(image.isValid());
 
@@ -98,11 +94,10 @@ TEST(TrayShot, TheTrayIsWrittenAfterAnImport)
     EXPECT_TRUE(galdris_ui_test::nearColour(rowPixel(2), body.getRed(), body.getGreen(), body.getBlue(), 3))
         << rowPixel(2).toDisplayString(true);
 
-    juce::ChildProcess refused;
-    ASSERT_TRUE(refused.start(juce::StringArray { faceshot(), "--face", out.getFullPathName(), "--tray-import", "--open", "tray=0" }));
-    EXPECT_TRUE(refused.readAllProcessOutput().contains("missing files after --tray-import"));
-    ASSERT_TRUE(refused.waitForProcessToFinish(10000)); // the pipe may close before the exit is seen
-    EXPECT_EQ(refused.getExitCode(), 2u);
+    const auto refused = tool_process::run(faceshot, { "--face", out.getFullPathName().toStdString(), "--tray-import", "--open", "tray=0" });
+    EXPECT_NE(refused.printed().find("missing files after --tray-import"), std::string::npos) << refused.summary();
+    ASSERT_FALSE(refused.timedOut);
+    EXPECT_EQ(refused.status, 2) << refused.summary();
     out.deleteFile();
 }
 
@@ -155,15 +150,10 @@ TEST(TrayShot, TheHostWritesTheFaceWithTheTrayOpenOnItsVariables)
     const ScopedVariable ticks("TOVREL_SNAPSHOT_TICKS", "30");
     const ScopedVariable tray("TOVREL_GALDRIS_TRAY", "cab");
     const ScopedVariable chip("TOVREL_GALDRIS_TRAY_CHIP", "recent");
-    juce::ChildProcess host;
-    ASSERT_TRUE(host.start(juce::StringArray { faceshot(), "--host", "--demo-library" }));
-    const auto output = host.readAllProcessOutput();
-    const bool finished = host.waitForProcessToFinish(kHostMs);
-    if (! finished)
-        host.kill();
-    ASSERT_TRUE(finished) << "the host quits by itself";
-    EXPECT_EQ(host.getExitCode(), 0u) << output;
-    EXPECT_FALSE(output.contains("quorvane-faceshot:")) << output;
+    const auto host = tool_process::run(faceshot, { "--host", "--demo-library" }, kHostMs);
+    ASSERT_FALSE(host.timedOut) << "the host quits by itself";
+    EXPECT_EQ(host.status, 0) << host.summary();
+    EXPECT_EQ(host.printed().find("quorvane-faceshot:"), std::string::npos) << host.summary();
 
     const auto image = juce::ImageFileFormat::loadFrom(folder.getChildFile("galdris.png"));
     ASSERT_TRUE(image.isValid());

@@ -1,35 +1,16 @@
 #include "tests/neural/aida/AidaTestFiles.h"
+#include "tests/support/ToolProcess.h"
 
 #include <gtest/gtest.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace
 {
 const std::string tool = std::string(QUORVANE_BIN_DIR) + "/quorvane-netrender";
-
-int runTool(std::vector<std::string> args)
-{
-    args.insert(args.begin(), tool);
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    if (posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 TEST(AidaNetrender, RendersOneOutputPerInputLineIncludingTheInputSkip)
 {
@@ -41,7 +22,7 @@ TEST(AidaNetrender, RendersOneOutputPerInputLineIncludingTheInputSkip)
 
     const auto input = quorvane_test::fixturePath("aida/keras_gru.x.csv");
     const auto output = (folder / "out.csv").string();
-    ASSERT_EQ(runTool({"--aida", (folder / "skip.json").string(), input, output}), 0);
+    ASSERT_EQ(tool_process::run(tool, {"--aida", (folder / "skip.json").string(), input, output}).status, 0);
 
     const auto x = aida_test::readColumn(input);
     const auto reference = aida_test::fixtureColumn("keras_gru", "y");
@@ -58,7 +39,7 @@ TEST(AidaNetrender, RefusesAModelItCannotBuild)
     std::ofstream(folder / "unknown.json") << R"({"in_shape": [null, 1], "layers": [{"type": "lambda"}]})";
     std::ofstream(folder / "broken.json") << R"({"in_shape": [null, 1], "layers": []})";
     const auto input = quorvane_test::fixturePath("aida/keras_gru.x.csv");
-    EXPECT_NE(runTool({"--aida", (folder / "unknown.json").string(), input, (folder / "a.csv").string()}), 0);
-    EXPECT_NE(runTool({"--aida", (folder / "broken.json").string(), input, (folder / "b.csv").string()}), 0);
+    EXPECT_NE(tool_process::run(tool, {"--aida", (folder / "unknown.json").string(), input, (folder / "a.csv").string()}).status, 0);
+    EXPECT_NE(tool_process::run(tool, {"--aida", (folder / "broken.json").string(), input, (folder / "b.csv").string()}).status, 0);
 }
 } // namespace

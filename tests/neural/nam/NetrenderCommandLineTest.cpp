@@ -93,7 +93,7 @@ TEST(NetrenderCommandLine, RefusesBadLinesWithOneLineAndStatusTwoWritingNothing)
             shown += " " + a;
         SCOPED_TRACE(shown);
         std::filesystem::remove(f.out);
-        const auto run = tool_process::run(netrender, line, folder());
+        const auto run = tool_process::run(netrender, line);
         EXPECT_EQ(run.status, 2) << run.err;
         EXPECT_TRUE(tool_process::isOneLine(run.err)) << run.err;
         EXPECT_FALSE(std::filesystem::exists(f.out));
@@ -103,12 +103,12 @@ TEST(NetrenderCommandLine, RefusesBadLinesWithOneLineAndStatusTwoWritingNothing)
 TEST(NetrenderCommandLine, NamesTheRefusedInputAndWhy)
 {
     const Files f;
-    const auto three = tool_process::run(netrender, {"--nam", f.model, f.threeChannels, f.out}, folder());
+    const auto three = tool_process::run(netrender, {"--nam", f.model, f.threeChannels, f.out});
     EXPECT_NE(three.err.find(f.threeChannels), std::string::npos) << three.err;
     EXPECT_NE(three.err.find("3 channels"), std::string::npos) << three.err;
-    const auto missing = tool_process::run(netrender, {"--nam", f.missing, f.input, f.out}, folder());
+    const auto missing = tool_process::run(netrender, {"--nam", f.missing, f.input, f.out});
     EXPECT_NE(missing.err.find(f.missing), std::string::npos) << missing.err;
-    const auto block = tool_process::run(netrender, {"--ir", f.input, f.input, f.out, "--block", "9000"}, folder());
+    const auto block = tool_process::run(netrender, {"--ir", f.input, f.input, f.out, "--block", "9000"});
     EXPECT_NE(block.err.find("9000"), std::string::npos) << block.err;
     EXPECT_NE(block.err.find("8192"), std::string::npos) << block.err;
 }
@@ -120,7 +120,7 @@ TEST(NetrenderCommandLine, TakesTheBlockBoundsThemselves)
     {
         SCOPED_TRACE(block);
         std::filesystem::remove(f.out);
-        const auto run = tool_process::run(netrender, {"--nam", f.model, f.input, f.out, "--block", block}, folder());
+        const auto run = tool_process::run(netrender, {"--nam", f.model, f.input, f.out, "--block", block});
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(neural::readWav(f.out).info.frames, 300);
     }
@@ -136,7 +136,7 @@ TEST(NetrenderCommandLine, RendersAsMuchOfAnInputAsItHoldsWhateverItsHeaderClaim
     {
         SCOPED_TRACE(line.front());
         std::filesystem::remove(f.out);
-        const auto run = tool_process::run(netrender, line, folder());
+        const auto run = tool_process::run(netrender, line);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(neural::readWav(f.out).info.frames, 250);
     }
@@ -147,7 +147,7 @@ TEST(NetrenderCommandLine, HelpGoesToStandardOutputWithEveryModeAndOption)
     for (const auto& line : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"--nam", "--help"}})
     {
         SCOPED_TRACE(line.size());
-        const auto run = tool_process::run(netrender, line, folder());
+        const auto run = tool_process::run(netrender, line);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         for (const char* word : {"--nam ", "--ir ", "--aida ", "--block N", "1 to 8192", "--rate R", "--baseline", "--kernels SET"})
