@@ -5,6 +5,7 @@
 
 #include "galdris/GaldrisProcessor.h"
 #include "galdris_ui/face/FaceHooks.h"
+#include "platform/text/Utf8Text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -101,7 +102,7 @@ std::vector<std::string> previewFiles(const std::filesystem::path& folder)
     std::sort(found.begin(), found.end());
     std::vector<std::string> names;
     for (const auto& path : found)
-        names.push_back(oneLine(juce::String::fromUTF8(galdris::utf8FromPath(path.filename()).c_str())));
+        names.push_back(oneLine(platform::textFromUtf8(galdris::utf8FromPath(path.filename()))));
     return names;
 }
 } // namespace
@@ -267,7 +268,7 @@ void T3KPanel::reportLayout(const juce::String& label)
         fileNames += " " + name;
     std::string library;
     for (const auto& entry : processor.library.entries())
-        library += " [" + oneLine(juce::String::fromUTF8(entry.fileName.c_str())) + "]";
+        library += " [" + oneLine(platform::textFromUtf8(entry.fileName)) + "]";
 
     const auto* parent = getParentComponent();
     const bool open = parent != nullptr && parent->isVisible() && isVisible();
