@@ -1,5 +1,6 @@
 #include "board_ui/BoardHooks.h"
 #include "tests/board_ui/BoardUiSupport.h"
+#include "tests/support/Sanitized.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,7 @@ using namespace board_ui_test;
 
 // The picture follows the 1.5 s delay by its painting and writing; instrumented builds paint the
 // grainy board several times slower, so they get more room after the delay.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kLatestSnapshotSeconds = 10.0;
-#else
-constexpr double kLatestSnapshotSeconds = 3.0;
-#endif
+constexpr double kLatestSnapshotSeconds = quorvane_test::sanitizedOr(3.0, 10.0);
 
 // A parameter the snapshot run must put back: Ravolt's switch, off by default.
 constexpr const char* kProbeParameter = "ravolt_on";

@@ -2,6 +2,7 @@
 #include "tests/galdris/GaldrisProcessorTestFolders.h"
 #include "tests/galdris/ModelTestFiles.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/Sanitized.h"
 
 #include <juce_events/juce_events.h>
 #include <gtest/gtest.h>
@@ -280,10 +281,6 @@ TEST(GaldrisProcessorMeasureConcurrent, DestroyingDuringAJobOnEightSecondsReturn
     std::printf("longest destruction during a measurement: %.1f ms\n", longestMs);
     // The job looks at its stop flag between 512-sample blocks; an instrumented build renders
     // those blocks many times slower, so it is held to a wider bound.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    EXPECT_LT(longestMs, 2000.0);
-#else
-    EXPECT_LT(longestMs, 200.0);
-#endif
+    EXPECT_LT(longestMs, quorvane_test::sanitizedOr(200.0, 2000.0));
 }
 } // namespace

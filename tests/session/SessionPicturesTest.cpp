@@ -1,5 +1,6 @@
 #include "tests/session/SessionFixture.h"
 
+#include "tests/support/Sanitized.h"
 #include "tovrel/Jobs.h"
 
 #include <sys/stat.h>
@@ -163,11 +164,7 @@ TEST_F(SessionPictures, DestroyingTheSessionDuringAStalledFetchDoesNotWait)
     ASSERT_TRUE(server.waitForRequests(1, 5000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil(50); // the transfer is under way
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const auto bound = std::chrono::milliseconds(250);
-#else
-    const auto bound = std::chrono::milliseconds(50);
-#endif
+    const auto bound = quorvane_test::sanitizedOr(std::chrono::milliseconds(50), std::chrono::milliseconds(250));
     const auto start = std::chrono::steady_clock::now();
     session.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, bound);

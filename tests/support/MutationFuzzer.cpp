@@ -1,5 +1,7 @@
 #include "tests/support/MutationFuzzer.h"
 
+#include "tests/support/Sanitized.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -35,11 +37,7 @@ namespace quorvane_test
 {
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kSlowdown = 4;
-#else
-constexpr int kSlowdown = 1;
-#endif
+constexpr int kSlowdown = quorvane_test::sanitizedOr(1, 4);
 
 constexpr const char* kChildVariable = "QUORVANE_FUZZ_CHILD";
 constexpr const char* kChildRowVariable = "QUORVANE_FUZZ_CHILD_ROW";

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Sanitized.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,11 +24,7 @@ extern char** environ;
 // status -1, so the tests that need it fail instead of skipping.
 namespace tool_process
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-inline constexpr int kDefaultTimeoutMs = 300000;
-#else
-inline constexpr int kDefaultTimeoutMs = 120000;
-#endif
+inline constexpr int kDefaultTimeoutMs = quorvane_test::sanitizedOr(120000, 300000);
 
 struct Result
 {

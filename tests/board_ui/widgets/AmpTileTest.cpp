@@ -3,6 +3,7 @@
 #include "board_ui/look/Palette.h"
 #include "galdris/GaldrisProcessor.h"
 #include "tests/board_ui/BoardUiSupport.h"
+#include "tests/support/Sanitized.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@ namespace
 {
 using namespace board_ui_test;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kTimerSlackMs = 300.0;
-#else
-constexpr double kTimerSlackMs = 0.0;
-#endif
+constexpr double kTimerSlackMs = quorvane_test::sanitizedOr(0.0, 300.0);
 
 // The tile at its 1280 x 800 size on a board of its own, ticked only by the test. The board
 // starts with the pedal bypassed; here it plays.

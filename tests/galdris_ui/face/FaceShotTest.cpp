@@ -1,4 +1,5 @@
 #include "tests/galdris_ui/face/FaceUiSupport.h"
+#include "tests/support/Sanitized.h"
 #include "tests/support/ToolProcess.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -136,11 +137,7 @@ TEST(FaceShot, SheetsAreWrittenAtScaleTwo)
     EXPECT_EQ(wrong.status, 2) << wrong.summary();
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kHostMs = 30000;
-#else
-constexpr int kHostMs = 5000;
-#endif
+constexpr int kHostMs = quorvane_test::sanitizedOr(5000, 30000);
 
 // The host shows the face with its own variables acting: the snapshot folder gives one picture
 // at twice the window's size and the program quits by itself, also when it cannot write.

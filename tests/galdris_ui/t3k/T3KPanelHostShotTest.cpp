@@ -1,6 +1,7 @@
 // The hosted face with the panel's hooks acting over the offline fixture, as a screenshot run
 // starts it: the report lines on its standard output, then the face's picture with the tone page.
 #include "tests/galdris_ui/t3k/T3KPanelHooksSupport.h"
+#include "tests/support/Sanitized.h"
 #include "tests/support/ToolProcess.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -10,11 +11,7 @@ namespace
 {
 using namespace galdris_ui_test;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kHostMs = 60000;
-#else
-constexpr int kHostMs = 20000;
-#endif
+constexpr int kHostMs = quorvane_test::sanitizedOr(20000, 60000);
 
 constexpr juce::uint32 kBody = 0xFF0B0E0C;
 constexpr juce::uint32 kDarkBrass = 0xFF6F5320;

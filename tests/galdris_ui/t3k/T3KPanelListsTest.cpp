@@ -1,5 +1,6 @@
 #include "tests/galdris_ui/t3k/T3KPanelTestSupport.h"
 #include "tests/galdris_ui/t3k/ToneListsSupport.h"
+#include "tests/support/Sanitized.h"
 
 #include <chrono>
 
@@ -178,11 +179,7 @@ TEST_F(T3KPanelLists, TheSearchWaitsForAPauseReturnGoesAtOnce)
     ASSERT_TRUE(pumpUntil([&] { return p.toneLists().getGeneration() != generation; }, 3000));
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - lastEdit).count();
     ASSERT_TRUE(pumpUntil([&] { return searches() >= 4; }));
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    constexpr long late = 900;
-#else
-    constexpr long late = 550;
-#endif
+    constexpr long late = quorvane_test::sanitizedOr(550L, 900L);
     EXPECT_GE(waited, 350);
     EXPECT_LE(waited, late);
     pumpUntil([] { return false; }, 600);

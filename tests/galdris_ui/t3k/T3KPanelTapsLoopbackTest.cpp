@@ -3,6 +3,8 @@
 // selected model, and a preview that never comes is given up after 200 polls of 50 ms.
 #include "tests/galdris_ui/t3k/T3KPanelHooksSupport.h"
 
+#include "tests/support/Sanitized.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,11 +13,7 @@ namespace
 {
 using namespace galdris_ui_test;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kSlack = 3.0;
-#else
-constexpr double kSlack = 1.0;
-#endif
+constexpr double kSlack = quorvane_test::sanitizedOr(1.0, 3.0);
 
 TEST(T3KPanelTapsLoopback, TheTapsWaitForEachPreviewAndNoSecretIsPrinted)
 {

@@ -1,6 +1,7 @@
 #include "tests/galdris/library/ZipTestFiles.h"
 #include "tests/galdris_ui/face/FaceTestSupport.h"
 #include "tests/galdris_ui/face/FaceUiSupport.h"
+#include "tests/support/Sanitized.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/ToolProcess.h"
 
@@ -101,11 +102,7 @@ TEST(TrayShot, TheTrayIsWrittenAfterAnImport)
     out.deleteFile();
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr int kHostMs = 60000;
-#else
-constexpr int kHostMs = 15000;
-#endif
+constexpr int kHostMs = quorvane_test::sanitizedOr(15000, 60000);
 
 // The hosted face opens the tray through its own variables and writes its picture: the cabinet
 // slot on the RECENT chip, its one recent cabinet playing. The probe points come from the same

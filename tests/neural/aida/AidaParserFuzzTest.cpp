@@ -1,5 +1,6 @@
 #include "neural/aida/AidaParser.h"
 #include "tests/neural/aida/AidaTestFiles.h"
+#include "tests/support/Sanitized.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -24,11 +25,7 @@ namespace
 {
 using nlohmann::json;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = quorvane_test::sanitized;
 
 int iterationsPerFixture()
 {
