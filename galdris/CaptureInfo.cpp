@@ -4,6 +4,28 @@
 
 namespace galdris
 {
+const juce::String& CaptureInfo::fileName(int slot) const
+{
+    switch (slot)
+    {
+        case 1: return cabFileName;
+        case 2: return ampBFileName;
+        case 3: return cabBFileName;
+        default: return ampFileName;
+    }
+}
+
+const juce::String& CaptureInfo::displayName(int slot) const
+{
+    switch (slot)
+    {
+        case 1: return cabDisplayName;
+        case 2: return ampBDisplayName;
+        case 3: return cabBDisplayName;
+        default: return ampDisplayName;
+    }
+}
+
 juce::String modelDisplayName(const ModelInfo& info)
 {
     if (info.embeddedName.isNotEmpty())

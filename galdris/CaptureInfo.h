@@ -35,6 +35,10 @@ struct CaptureInfo
     bool ampResampled = false;
     bool preview[4] = {}; // per slot: plays a preview not kept in the library
     int changeCount = 0;
+
+    // The fields of one slot (0 to 3; any other reads as slot 0).
+    const juce::String& fileName(int slot) const;
+    const juce::String& displayName(int slot) const;
 };
 
 // The embedded name, else the file name without its extension.

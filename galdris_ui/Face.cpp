@@ -243,7 +243,6 @@ void Face::syncPlates()
 {
     info = processor.captureInfo();
 
-    const std::array<juce::String, 4> fileNames { info.ampFileName, info.cabFileName, info.ampBFileName, info.cabBFileName };
     for (size_t s = 0; s < 4; ++s)
     {
         juce::String creator, picture;
@@ -253,9 +252,9 @@ void Face::syncPlates()
             creator = creatorOf(state.source);
             picture = state.picturePath;
         }
-        else if (fileNames[s].isNotEmpty())
+        else if (const auto& fileName = info.fileName(static_cast<int>(s)); fileName.isNotEmpty())
         {
-            const auto source = processor.library.sourceOf(fileNames[s].toStdString());
+            const auto source = processor.library.sourceOf(fileName.toStdString());
             if (source.service == "tone3000")
             {
                 creator = creatorOf(source);

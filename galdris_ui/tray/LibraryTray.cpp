@@ -18,31 +18,6 @@ namespace
 {
 constexpr int rowHeight = 36;
 
-// The library file name the processor reports for a slot; empty for a preview or nothing.
-juce::String slotFileName(const galdris::CaptureInfo& info, int slot)
-{
-    switch (slot)
-    {
-        case 1: return info.cabFileName;
-        case 2: return info.ampBFileName;
-        case 3: return info.cabBFileName;
-        default: break;
-    }
-    return info.ampFileName;
-}
-
-juce::String slotDisplayName(const galdris::CaptureInfo& info, int slot)
-{
-    switch (slot)
-    {
-        case 1: return info.cabDisplayName;
-        case 2: return info.ampBDisplayName;
-        case 3: return info.cabBDisplayName;
-        default: break;
-    }
-    return info.ampDisplayName;
-}
-
 // Whether the slot plays the entry's file: the names' bytes compared, since a file name on disk
 // need not be well-formed UTF-8.
 bool playsFile(const juce::String& playing, const std::string& fileName)
@@ -139,7 +114,7 @@ void LibraryTray::openForSlot(int newSlot)
     expandedPacks.clear();
     reloadEntries();
 
-    const auto playing = slotFileName(processor.captureInfo(), slot);
+    const auto playing = processor.captureInfo().fileName(slot);
     for (const auto& entry : entries)
         if (! entry.pack.empty() && playsFile(playing, entry.fileName))
             expandedPacks.insert(entry.pack);
@@ -153,12 +128,12 @@ void LibraryTray::openForSlot(int newSlot)
 void LibraryTray::reloadEntries()
 {
     entries = galdris::keepKind(processor.library.entries(), captures);
-    clearButton.setVisible(! showingTone3000 && slotDisplayName(processor.captureInfo(), slot).isNotEmpty());
+    clearButton.setVisible(! showingTone3000 && processor.captureInfo().displayName(slot).isNotEmpty());
 }
 
 bool LibraryTray::isPlaying(const galdris::LibraryEntry& entry) const
 {
-    const auto playing = slotFileName(processor.captureInfo(), slot);
+    const auto playing = processor.captureInfo().fileName(slot);
     return playsFile(playing, entry.fileName);
 }
 
@@ -168,7 +143,7 @@ void LibraryTray::rebuildRows()
     chips.clear();
     buildChips();
 
-    const auto playing = slotFileName(processor.captureInfo(), slot);
+    const auto playing = processor.captureInfo().fileName(slot);
     const auto plays = [&playing](const galdris::LibraryEntry& entry)
     { return playsFile(playing, entry.fileName); };
 

@@ -105,9 +105,8 @@ void LibraryTray::removeEntry(const galdris::LibraryEntry& chosen)
     // 1. Asked afresh for each slot: clearing the second amp also empties the second cabinet.
     for (int s = 0; s < 4; ++s)
     {
-        const auto info = processor.captureInfo();
-        const juce::String playing[] = { info.ampFileName, info.cabFileName, info.ampBFileName, info.cabBFileName };
-        if (! entry.fileName.empty() && playing[s].toStdString() == entry.fileName) // bytes: names need not be UTF-8
+        const auto playing = processor.captureInfo().fileName(s);
+        if (! entry.fileName.empty() && playing.toStdString() == entry.fileName) // bytes: names need not be UTF-8
             processor.clearSlot(s);
     }
 

@@ -80,12 +80,7 @@ struct TrayRig : PedalRig
         return *component;
     }
 
-    juce::String slotFile(int slot) const
-    {
-        const auto info = processor.captureInfo();
-        const juce::String files[] = { info.ampFileName, info.cabFileName, info.ampBFileName, info.cabBFileName };
-        return files[slot];
-    }
+    juce::String slotFile(int slot) const { return processor.captureInfo().fileName(slot); }
 
     std::unique_ptr<galdris_ui::LibraryTray> tray;
     int changes = 0;
