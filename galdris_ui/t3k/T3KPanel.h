@@ -168,7 +168,7 @@ private:
     // The test hooks' point after a tone's models came: the pending ADD, then the taps.
     void hooksAfterModels();
     void startTapSequence();
-    // ADD of the model the slot previews, as the footer's button does.
+    // ADD of the model the slot previews, as the footer's button does, between its two reports.
     void hookAdd();
 
     galdris::GaldrisProcessor& processor;

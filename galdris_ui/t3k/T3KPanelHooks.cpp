@@ -58,8 +58,6 @@ constexpr const char* tapLine = "Z34TAP %s | preview files %d:%s | library:%s | 
 constexpr const char* listLine = "Z34LIST %s | rows %d, row %d pt, view %d pt, content %d pt, whole rows shown %d | "
                                  "fade bottom %s, top %s (%.0f pt) | picture %d pt\n";
 
-bool isSet(const char* name) { return std::getenv(name) != nullptr; }
-
 // A name from a file or the service, on one report line: a control character (a line break
 // would start a line of its own for the script) prints as "?".
 std::string oneLine(const juce::String& text)
@@ -135,7 +133,7 @@ void T3KPanel::applyTestHooks()
 
     if (const auto key = variable(chip))
         lists->setBrowseKey(key->toStdString());
-    pendingAdd = isSet(add);
+    pendingAdd = variable(add).has_value();
     if (const auto mode = variable(t3kHooks::preview))
         tapMode = *mode == keepValue ? 2 : 1;
 
@@ -200,7 +198,9 @@ void T3KPanel::startTapSequence()
 void T3KPanel::hookAdd()
 {
     // The footer's ADD: keeps the model the slot previews, nothing without a preview.
+    reportLayout(t3kHooks::beforeAddLabel);
     tonePage.primaryAction();
+    reportLayout(t3kHooks::afterAddLabel);
 }
 
 void T3KPanel::hookTapNext()
@@ -212,9 +212,7 @@ void T3KPanel::hookTapNext()
         tapQueue.erase(tapQueue.begin());
         if (item == addInQueue)
         {
-            reportLayout(beforeAddLabel);
             hookAdd();
-            reportLayout(afterAddLabel);
             continue;
         }
         if (tonePage.toneFitsSlot())
@@ -229,11 +227,7 @@ void T3KPanel::hookTapNext()
         return;
     }
     if (tapMode == 2)
-    {
-        reportLayout(beforeAddLabel);
         hookAdd();
-        reportLayout(afterAddLabel);
-    }
     tapMode = 0;
 }
 
@@ -258,7 +252,7 @@ void T3KPanel::hookAwait(std::int64_t modelId, int tries)
 
 void T3KPanel::reportLayout(const juce::String& label)
 {
-    if (! isSet(t3kHooks::report))
+    if (! variable(t3kHooks::report))
         return;
 
     const auto text = oneLine(label);
@@ -277,8 +271,7 @@ void T3KPanel::reportLayout(const juce::String& label)
 
     const auto info = processor.captureInfo();
     const int s = juce::jlimit(0, 3, slot);
-    const juce::String slotFiles[] = { info.ampFileName, info.cabFileName, info.ampBFileName, info.cabBFileName };
-    const auto plays = oneLine(slotFiles[s]);
+    const auto plays = oneLine(info.fileName(s));
     const char* previewSuffix = info.preview[(size_t) s] ? " (preview)" : "";
     const auto allCaption = oneLine(addAllBtn.getLabel());
 
