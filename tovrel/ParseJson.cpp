@@ -14,20 +14,17 @@ bool integerPartFits(juce::String::CharPointerType p)
 {
     while (*p == '0')
         ++p;
-    static constexpr const char* largest = "9223372036854775807";
-    int length = 0;
-    bool above = false, decided = false; // compared with largest digit by digit, while as long
-    for (; *p >= '0' && *p <= '9'; ++p, ++length)
+    static constexpr char largest[] = "9223372036854775807";
+    char digits[sizeof largest] = {};
+    std::size_t length = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
     {
-        if (length >= 19)
+        if (length == sizeof largest - 1)
             return false;
-        if (! decided && (juce::juce_wchar) largest[length] != *p)
-        {
-            above = *p > (juce::juce_wchar) largest[length];
-            decided = true;
-        }
+        digits[length++] = static_cast<char>(*p);
     }
-    return length < 19 || ! above;
+    // Of as many digits as the largest, the byte order is the numbers' order.
+    return length < sizeof largest - 1 || std::strcmp(digits, largest) <= 0;
 }
 
 // Nesting within maxJsonDepth and every number's integer part within 64 bits, outside strings.
