@@ -13,6 +13,12 @@ namespace
 {
 bool validSlot(int slot) { return slot >= 0 && slot <= 3; }
 
+// The entries a slot plays: cabinets for slots 1 and 3, captures for 0 and 2, in library order.
+std::vector<LibraryEntry> entriesForSlot(std::vector<LibraryEntry> entries, int slot)
+{
+    return keepKind(std::move(entries), !(slot == 1 || slot == 3));
+}
+
 // The file name of a slot's path; a relative path is taken from the working folder, as
 // juce::File needs an absolute one.
 juce::String fileNameOf(const juce::String& path)
@@ -82,8 +88,7 @@ std::vector<LibraryEntry> GaldrisProcessor::libraryForSlot(int slot) const
 {
     if (!validSlot(slot))
         return {};
-    const bool cabinets = slot == 1 || slot == 3;
-    return keepKind(library.entries(), !cabinets);
+    return entriesForSlot(library.entries(), slot);
 }
 
 bool GaldrisProcessor::canStepLibrary(int slot) const
@@ -98,8 +103,7 @@ bool GaldrisProcessor::canStepLibrary(int slot, const std::vector<LibraryEntry>&
     // The second cabinet steps only with a second amp.
     if (slot == 3 && slotPaths[2].isEmpty())
         return false;
-    const bool cabinets = slot == 1 || slot == 3;
-    const auto names = entryNames(keepKind(entries, !cabinets));
+    const auto names = entryNames(entriesForSlot(entries, slot));
     if (names.empty())
         return false;
     if (names.size() == 1)
