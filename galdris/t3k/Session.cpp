@@ -100,9 +100,11 @@ void Session::retire(std::unique_ptr<Workers> retired)
         retired.reset();
         return;
     }
-    // A running fetch was told to stop; its pool's join waits for it on a job thread.
+    // A running fetch was told to stop; its pool's join waits for it on a job thread. The job
+    // holds the only reference: a copy left here would make this thread the joiner whenever
+    // the job ends first.
     std::shared_ptr<Workers> owned(std::move(retired));
-    tovrel::Jobs::run([owned]() mutable { owned.reset(); });
+    tovrel::Jobs::run([owned = std::move(owned)]() mutable { owned.reset(); });
 }
 
 void Session::setServiceForTesting(const juce::String& origin, const juce::String& clientId)
