@@ -1,6 +1,7 @@
 #include "t3k/http/HttpClient.h"
 
 #include "platform/web/WebRequest.h"
+#include "tovrel/Jobs.h"
 
 namespace t3k::ui
 {
@@ -60,20 +61,23 @@ private:
     std::function<void(HttpResponse)> callback;
 };
 
-HttpClient::HttpClient() : pool("t3k http", threads) {}
+HttpClient::HttpClient() : pool(std::make_unique<tovrel::WorkerPool>("t3k http", threads)) {}
 
 HttpClient::~HttpClient()
 {
     // First, so that no response already posted reaches a callback.
     masterReference.clear();
-    pool.removeAllJobs(true);
-    pool.waitForIdle(2000);
-    // The pool's destructor joins the workers; a cancelled transfer ends within about a second.
+    pool->removeAllJobs(true);
+    if (pool->pendingJobs() == 0)
+        return; // idle threads join at once
+    // A cancelled transfer can take about a second to notice; the job holds the only reference.
+    std::shared_ptr<tovrel::WorkerPool> owned(std::move(pool));
+    tovrel::Jobs::run([owned = std::move(owned)]() mutable { owned.reset(); });
 }
 
 void HttpClient::send(HttpRequest request, std::function<void(HttpResponse)> callback)
 {
     auto job = std::make_shared<Job>(juce::WeakReference<HttpClient>(this), std::move(request), std::move(callback));
-    pool.add([job] { job->runJob(); });
+    pool->add([job] { job->runJob(); });
 }
 } // namespace t3k::ui

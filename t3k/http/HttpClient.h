@@ -5,11 +5,14 @@
 
 #include <juce_events/juce_events.h>
 
+#include <memory>
+
 namespace t3k::ui
 {
 // The real transport: each request runs on one of three named worker threads ("t3k http") and
 // its response is delivered on the message thread while the client exists. Destruction calls no
-// further callback, cancels the transfers under way and joins the threads.
+// further callback and cancels the transfers under way; threads still finishing one are joined
+// on a job thread, so the caller never waits on the network.
 class HttpClient : public HttpTransport
 {
 public:
@@ -26,7 +29,7 @@ public:
 private:
     class Job;
 
-    tovrel::WorkerPool pool;
+    std::unique_ptr<tovrel::WorkerPool> pool;
     JUCE_DECLARE_WEAK_REFERENCEABLE(HttpClient)
     JUCE_DECLARE_NON_COPYABLE(HttpClient)
 };

@@ -1,9 +1,12 @@
 #include "t3k/http/HttpClient.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/Sanitized.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace
@@ -40,6 +43,20 @@ private:
     std::mutex mutex;
     juce::StringArray lines;
 };
+
+// Threads of this process by their system name, read from /proc.
+int threadsNamed(const std::string& name)
+{
+    int count = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            ++count;
+    }
+    return count;
+}
 
 struct Delivery
 {
@@ -159,14 +176,19 @@ TEST(HttpClient, DestroyingTheClientCallsNothingAndReturnsPromptlyConcurrent)
     ASSERT_TRUE(server.waitForRequests(3, 10000));
     juce::Thread::sleep(100);
 
+    ASSERT_EQ(threadsNamed("t3k http"), 3);
+
+    // The cancelled transfers take up to a second to notice; the caller does not wait for them.
     const auto start = juce::Time::getMillisecondCounter();
     client.reset();
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
-    EXPECT_LT(elapsed, 2500u);
+    EXPECT_LT(elapsed, quorvane_test::sanitizedOr(300u, 1000u));
 
     pumpUntil([] { return false; }, 300); // anything already posted would run now
     EXPECT_EQ(callbacks, 0);
     EXPECT_EQ(server.requestCount(), 3u);
+    // Joined elsewhere, never left behind.
+    EXPECT_TRUE(pumpUntil([] { return threadsNamed("t3k http") == 0; }, 5000));
     EXPECT_FALSE(logger.mentions("killing thread by force"));
 }
 
