@@ -35,6 +35,10 @@ enum class Slot : int
     cabinetB = 3, // the second guitarist's cabinet
 };
 
+// Slot indices as the slot operations take them; the odd slots hold cabinets.
+constexpr bool isValidSlot(int slot) { return slot >= 0 && slot <= 3; }
+constexpr bool isCabinetSlot(int slot) { return slot == (int) Slot::cabinet || slot == (int) Slot::cabinetB; }
+
 // What a slot plays when it plays a preview that was not kept yet.
 struct SlotState
 {

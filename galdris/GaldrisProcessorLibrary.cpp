@@ -11,12 +11,10 @@ namespace galdris
 {
 namespace
 {
-bool validSlot(int slot) { return slot >= 0 && slot <= 3; }
-
 // The entries a slot plays: cabinets for slots 1 and 3, captures for 0 and 2, in library order.
 std::vector<LibraryEntry> entriesForSlot(std::vector<LibraryEntry> entries, int slot)
 {
-    return keepKind(std::move(entries), !(slot == 1 || slot == 3));
+    return keepKind(std::move(entries), ! isCabinetSlot(slot));
 }
 
 // The file name of a slot's path; a relative path is taken from the working folder, as
@@ -86,19 +84,19 @@ CaptureInfo GaldrisProcessor::captureInfo() const
 
 std::vector<LibraryEntry> GaldrisProcessor::libraryForSlot(int slot) const
 {
-    if (!validSlot(slot))
+    if (!isValidSlot(slot))
         return {};
     return entriesForSlot(library.entries(), slot);
 }
 
 bool GaldrisProcessor::canStepLibrary(int slot) const
 {
-    return validSlot(slot) && canStepLibrary(slot, library.entries());
+    return isValidSlot(slot) && canStepLibrary(slot, library.entries());
 }
 
 bool GaldrisProcessor::canStepLibrary(int slot, const std::vector<LibraryEntry>& entries) const
 {
-    if (!validSlot(slot))
+    if (!isValidSlot(slot))
         return false;
     // The second cabinet steps only with a second amp.
     if (slot == 3 && slotPaths[2].isEmpty())
@@ -113,7 +111,7 @@ bool GaldrisProcessor::canStepLibrary(int slot, const std::vector<LibraryEntry>&
 
 bool GaldrisProcessor::stepLibrary(int slot, int direction)
 {
-    if (!validSlot(slot) || direction == 0)
+    if (!isValidSlot(slot) || direction == 0)
         return false;
     const auto names = entryNames(libraryForSlot(slot));
     const auto n = static_cast<long>(names.size());
@@ -140,7 +138,7 @@ bool GaldrisProcessor::stepLibrary(int slot, int direction)
 
 bool GaldrisProcessor::loadFromLibrary(int slot, const std::string& fileName)
 {
-    if (!validSlot(slot))
+    if (!isValidSlot(slot))
         return false;
     if (!loadFromLibraryByName(juce::String::fromUTF8(fileName.c_str()), slot))
         return false;

@@ -11,8 +11,6 @@ namespace galdris
 {
 namespace
 {
-bool validSlot(int slot) { return slot >= 0 && slot <= 3; }
-
 std::filesystem::path pathOf(const juce::String& fullPath) { return pathFromUtf8(fullPath.toStdString()); }
 juce::String textOf(const std::filesystem::path& path) { return juce::String::fromUTF8(utf8FromPath(path).c_str()); }
 
@@ -23,7 +21,7 @@ constexpr std::uint64_t maxPictureBytes = std::uint64_t{32} << 20;
 bool GaldrisProcessor::previewCapture(int slot, const juce::String& fileName, juce::MemoryBlock modelBytes,
                                       const SourceInfo& source, juce::MemoryBlock pictureBytes)
 {
-    if (!validSlot(slot))
+    if (!isValidSlot(slot))
         return false;
     const auto file = previews.write(slot, fileName.toStdString(), modelBytes.getData(), modelBytes.getSize());
     if (file.empty())
@@ -62,7 +60,7 @@ bool GaldrisProcessor::previewCapture(int slot, const juce::String& fileName, ju
 ImportResult GaldrisProcessor::keepPreview(int slot)
 {
     ImportResult result;
-    if (!validSlot(slot) || slotStates[static_cast<size_t>(slot)].previewPath.isEmpty())
+    if (!isValidSlot(slot) || slotStates[static_cast<size_t>(slot)].previewPath.isEmpty())
     {
         result.error = slotNotice::nothingPreviewed;
         return result;

@@ -10,9 +10,6 @@ namespace galdris
 {
 namespace
 {
-bool validSlot(int slot) { return slot >= 0 && slot <= 3; }
-bool cabinetSlot(int slot) { return slot == 1 || slot == 3; }
-
 std::filesystem::path pathOf(const juce::String& fullPath) { return pathFromUtf8(fullPath.toStdString()); }
 
 // A copy built from the file as it was parsed for the model, prepared for the chain; null
@@ -41,7 +38,7 @@ void GaldrisProcessor::storeSlotName(int slot, juce::String name)
 
 void GaldrisProcessor::storeSlotState(int slot, SlotState state)
 {
-    if (! validSlot(slot))
+    if (! isValidSlot(slot))
         return;
     const std::lock_guard<std::mutex> lock(stateMutex);
     slotStates[static_cast<size_t>(slot)] = std::move(state);
@@ -56,7 +53,7 @@ void GaldrisProcessor::postNotice(juce::String text, int slot)
 
 bool GaldrisProcessor::loadIntoSlot(const juce::File& file, int slot)
 {
-    if (! validSlot(slot))
+    if (! isValidSlot(slot))
         return false;
     const auto s = static_cast<size_t>(slot);
     if (slot == 3 && slotPaths[2].isEmpty())
@@ -75,12 +72,12 @@ bool GaldrisProcessor::loadIntoSlot(const juce::File& file, int slot)
     }
     auto model = std::move(result.model);
     const bool isCabinet = model->info().isCabinet();
-    if (cabinetSlot(slot) && ! isCabinet)
+    if (isCabinetSlot(slot) && ! isCabinet)
     {
         postNotice(slotNotice::captureOnCabinetSlot, slot);
         return false;
     }
-    if (! cabinetSlot(slot) && isCabinet)
+    if (! isCabinetSlot(slot) && isCabinet)
     {
         postNotice(slotNotice::cabinetOnAmpSlot, slot);
         return false;
@@ -123,7 +120,7 @@ std::unique_ptr<Model> GaldrisProcessor::prepareModel(const juce::String& path)
 
 void GaldrisProcessor::setSlotModel(std::unique_ptr<Model> model, int slot, std::unique_ptr<Model> secondModel)
 {
-    if (! validSlot(slot))
+    if (! isValidSlot(slot))
         return;
     const bool empties = model == nullptr;
     installModels(std::move(model), static_cast<Slot>(slot), std::move(secondModel));
@@ -229,7 +226,7 @@ void GaldrisProcessor::commitSlot(int slot)
 
 void GaldrisProcessor::clearSlot(int slot)
 {
-    if (! validSlot(slot))
+    if (! isValidSlot(slot))
         return;
     if (noticeSlot == slot && notice.isNotEmpty())
     {
