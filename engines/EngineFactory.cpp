@@ -1,13 +1,13 @@
 #include "engines/EngineAdapter.h"
+#include "engines/GenericAdapter.h"
 #include "engines/pedals/DorneEngine.h"
 #include "engines/pedals/FremolaEngine.h"
-#include "engines/GenericAdapter.h"
 #include "engines/pedals/LumiskaEngine.h"
 #include "engines/pedals/NiskEngine.h"
 #include "engines/pedals/QuenEngine.h"
-#include "engines/RavoltAdapter.h"
 #include "engines/pedals/SelmEngine.h"
 #include "engines/pedals/TolvaEngine.h"
+#include "engines/RavoltAdapter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "engines/kit/DryDelay.h"
 #include "galdris/CaptureInfo.h"
 #include "galdris/dsp/ChainMeasurement.h"
-#include "engines/kit/DryDelay.h"
 #include "galdris/dsp/GaldrisEngine.h"
 #include "galdris/dsp/LatencyPlan.h"
-#include "galdris/MeasurementWorker.h"
-#include "galdris/models/Model.h"
 #include "galdris/library/ImportResult.h"
+#include "galdris/library/Library.h"
 #include "galdris/library/PreviewStore.h"
 #include "galdris/library/UserPresetStore.h"
-#include "galdris/library/Library.h"
+#include "galdris/MeasurementWorker.h"
+#include "galdris/models/Model.h"
 #include "platform/system/Clock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

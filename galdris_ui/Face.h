@@ -1,20 +1,20 @@
 #pragma once
 
 #include "galdris/CaptureInfo.h"
+#include "galdris_ui/face/FaceLayout.h"
 #include "galdris_ui/look/Accent.h"
 #include "galdris_ui/look/BrassLookAndFeel.h"
-#include "galdris_ui/face/FaceLayout.h"
-#include "galdris_ui/widgets/FootSwitch.h"
-#include "galdris_ui/widgets/GateChip.h"
-#include "galdris_ui/tray/LibraryTray.h"
-#include "galdris_ui/widgets/Nameplate.h"
-#include "galdris_ui/widgets/PillButton.h"
-#include "galdris_ui/widgets/PowerDot.h"
+#include "galdris_ui/look/Skin.h"
 #include "galdris_ui/presets/PresetBox.h"
 #include "galdris_ui/presets/PresetMenuLook.h"
 #include "galdris_ui/presets/PresetPanel.h"
 #include "galdris_ui/presets/SecondMenu.h"
-#include "galdris_ui/look/Skin.h"
+#include "galdris_ui/tray/LibraryTray.h"
+#include "galdris_ui/widgets/FootSwitch.h"
+#include "galdris_ui/widgets/GateChip.h"
+#include "galdris_ui/widgets/Nameplate.h"
+#include "galdris_ui/widgets/PillButton.h"
+#include "galdris_ui/widgets/PowerDot.h"
 #include "galdris_ui/widgets/TypeableSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -2,8 +2,8 @@
 
 #include "t3k/http/HttpTransport.h"
 #include "t3k/records/Result.h"
-#include "t3k/SettingsStore.h"
 #include "t3k/records/Tokens.h"
+#include "t3k/SettingsStore.h"
 
 #include <functional>
 #include <optional>

@@ -4,9 +4,9 @@
 
 #include "neural/aida/AidaKernels.h"
 #include "neural/aida/AidaParser.h"
+#include "neural/dsp/WavFile.h"
 #include "neural/nam/NamBuilder.h"
 #include "neural/nam/NamDocument.h"
-#include "neural/dsp/WavFile.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

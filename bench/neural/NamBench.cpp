@@ -2,9 +2,9 @@
 // reference input at 48 kHz, in blocks of 32 to 512 samples, with the kernels this processor
 // runs ("best") and with the baseline x86-64 ones. Counter "rtf" is that factor (lower is better).
 
+#include "neural/dsp/WavFile.h"
 #include "neural/nam/NamBuilder.h"
 #include "neural/nam/NamDocument.h"
-#include "neural/dsp/WavFile.h"
 
 #include <benchmark/benchmark.h>
 

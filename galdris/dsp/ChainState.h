@@ -1,7 +1,7 @@
 #pragma once
 
-#include "galdris/models/ModelGroup.h"
 #include "galdris/dsp/NoiseGate.h"
+#include "galdris/models/ModelGroup.h"
 
 #include <atomic>
 #include <cmath>

@@ -7,11 +7,11 @@
 #include "galdris/models/LoudnessSignal.h"
 
 #include "neural/dsp/ImpulseResponse.h"
+#include "neural/dsp/WavFile.h"
 #include "neural/nam/NamBuilder.h"
 #include "neural/nam/NamDocument.h"
 #include "neural/nam/NamErrors.h"
 #include "neural/nam/NamLstm.h"
-#include "neural/dsp/WavFile.h"
 #include "platform/text/Utf8Text.h"
 
 #include <nlohmann/json.hpp>

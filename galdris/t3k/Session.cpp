@@ -2,8 +2,8 @@
 
 #include "galdris/t3k/FixtureTransport.h"
 #include "galdris/t3k/SessionMessages.h"
-#include "platform/web/OpenUrl.h"
 #include "platform/files/OwnerOnly.h"
+#include "platform/web/OpenUrl.h"
 #include "t3k/http/CallbackResult.h"
 #include "t3k/http/HttpClient.h"
 #include "tovrel/Jobs.h"

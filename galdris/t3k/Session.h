@@ -7,14 +7,14 @@
 #include "galdris/t3k/StreamSpec.h"
 #include "t3k/http/HttpTransport.h"
 #include "t3k/http/LoopbackServer.h"
-#include "t3k/records/Model.h"
 #include "t3k/Pkce.h"
+#include "t3k/records/Model.h"
 #include "t3k/records/Result.h"
-#include "t3k/SettingsStore.h"
 #include "t3k/records/Tokens.h"
 #include "t3k/records/Tone.h"
-#include "t3k/Tone3000Client.h"
 #include "t3k/records/User.h"
+#include "t3k/SettingsStore.h"
+#include "t3k/Tone3000Client.h"
 #include "tovrel/WorkerPool.h"
 
 #include <juce_events/juce_events.h>

@@ -4,14 +4,14 @@
 
 #include "board_ui/look/Fonts.h"
 #include "galdris/GaldrisProcessor.h"
-#include "galdris_ui/widgets/CaptureInfoLine.h"
-#include "galdris_ui/look/EngravedText.h"
 #include "galdris_ui/face/FaceColours.h"
 #include "galdris_ui/face/FaceStrings.h"
 #include "galdris_ui/face/FaceTexts.h"
-#include "galdris_ui/widgets/LatencyLineFit.h"
+#include "galdris_ui/look/EngravedText.h"
 #include "galdris_ui/look/MakerBadge.h"
 #include "galdris_ui/presets/PresetWell.h"
+#include "galdris_ui/widgets/CaptureInfoLine.h"
+#include "galdris_ui/widgets/LatencyLineFit.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #include "galdris_ui/presets/PresetPanel.h"
 
 #include "board_ui/look/Fonts.h"
-#include "galdris_ui/look/EngravedText.h"
 #include "galdris_ui/face/FaceColours.h"
 #include "galdris_ui/face/FaceStrings.h"
+#include "galdris_ui/look/EngravedText.h"
 
 namespace galdris_ui
 {

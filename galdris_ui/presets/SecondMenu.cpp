@@ -2,9 +2,9 @@
 
 #include "board_ui/look/Fonts.h"
 #include "galdris/GaldrisProcessor.h"
-#include "galdris_ui/look/EngravedText.h"
 #include "galdris_ui/face/FaceColours.h"
 #include "galdris_ui/face/FaceStrings.h"
+#include "galdris_ui/look/EngravedText.h"
 
 #include <cmath>
 

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "galdris_ui/look/Accent.h"
-#include "galdris_ui/widgets/HitAreas.h"
 #include "galdris_ui/t3k/ModelRow.h"
-#include "galdris_ui/widgets/SearchEditor.h"
+#include "galdris_ui/t3k/ToneLists.h"
 #include "galdris_ui/t3k/TonePage.h"
 #include "galdris_ui/t3k/TonePageLayout.h"
-#include "galdris_ui/t3k/ToneLists.h"
 #include "galdris_ui/t3k/ToneRow.h"
 #include "galdris_ui/tray/TrayButton.h"
+#include "galdris_ui/widgets/HitAreas.h"
+#include "galdris_ui/widgets/SearchEditor.h"
 
 #include "t3k/records/Model.h"
 #include "t3k/records/Tone.h"

@@ -3,9 +3,9 @@
 #include "galdris_ui/look/EngravedText.h"
 #include "galdris_ui/t3k/T3KPanel.h"
 #include "galdris_ui/t3k/T3KStrings.h"
+#include "galdris_ui/t3k/ToneListPaint.h"
 #include "galdris_ui/t3k/TonePageLayout.h"
 #include "galdris_ui/t3k/TonePagePaint.h"
-#include "galdris_ui/t3k/ToneListPaint.h"
 #include "galdris_ui/tray/TrayColours.h"
 
 namespace galdris_ui

@@ -2,10 +2,10 @@
 
 #include "galdris/library/LibraryEntry.h"
 #include "galdris_ui/look/Accent.h"
-#include "galdris_ui/widgets/HitAreas.h"
-#include "galdris_ui/widgets/SearchEditor.h"
 #include "galdris_ui/t3k/T3KPanel.h"
 #include "galdris_ui/tray/TrayButton.h"
+#include "galdris_ui/widgets/HitAreas.h"
+#include "galdris_ui/widgets/SearchEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #include "galdris_ui/tray/TrayButton.h"
 
 #include "board_ui/look/Fonts.h"
-#include "galdris_ui/look/EngravedText.h"
 #include "galdris_ui/face/FaceColours.h"
+#include "galdris_ui/look/EngravedText.h"
 
 namespace galdris_ui
 {

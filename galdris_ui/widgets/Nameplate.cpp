@@ -2,9 +2,9 @@
 
 #include "board_ui/look/Fonts.h"
 #include "board_ui/look/Glyphs.h"
-#include "galdris_ui/look/EngravedText.h"
 #include "galdris_ui/face/FaceColours.h"
 #include "galdris_ui/face/FaceStrings.h"
+#include "galdris_ui/look/EngravedText.h"
 #include "galdris_ui/look/Logo.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "tests/galdris/GaldrisBlockTestSupport.h"
 #include "tests/galdris/ModelTestFiles.h"
 #include "tests/support/AllocationGuard.h"
-#include "tests/support/Noise.h"
 #include "tests/support/BoardHarness.h"
+#include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>
 

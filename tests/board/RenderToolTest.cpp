@@ -1,7 +1,7 @@
 #include "neural/dsp/WavFile.h"
-#include "tests/support/ToolProcess.h"
 #include "tests/neural/dsp/WavBytes.h"
 #include "tests/support/BoardFactory.h"
+#include "tests/support/ToolProcess.h"
 
 #include <gtest/gtest.h>
 

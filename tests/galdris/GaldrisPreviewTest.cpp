@@ -1,8 +1,8 @@
 #include "galdris/GaldrisProcessor.h"
 #include "galdris/SlotNotice.h"
 #include "tests/galdris/GaldrisBlockTestSupport.h"
-#include "tests/galdris/ModelTestFiles.h"
 #include "tests/galdris/library/LibraryTestFiles.h"
+#include "tests/galdris/ModelTestFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "galdris/library/LibrarySearch.h"
 #include "galdris/SlotNotice.h"
 #include "tests/galdris/GaldrisBlockTestSupport.h"
-#include "tests/galdris/ModelTestFiles.h"
 #include "tests/galdris/library/LibraryTestFiles.h"
+#include "tests/galdris/ModelTestFiles.h"
 
 #include <gtest/gtest.h>
 

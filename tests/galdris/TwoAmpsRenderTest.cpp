@@ -1,6 +1,6 @@
 #include "neural/dsp/WavFile.h"
-#include "tests/support/ToolProcess.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/ToolProcess.h"
 
 #include <gtest/gtest.h>
 

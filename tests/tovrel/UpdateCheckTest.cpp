@@ -1,5 +1,6 @@
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/Sanitized.h"
 #include "tests/tovrel/UpdateTestSupport.h"
 #include "tovrel/Jobs.h"
 
@@ -201,7 +202,8 @@ TEST_F(UpdateCheck, ShutDownCancelsADownloadStalledAfterItsHeadersConcurrent)
     const auto start = juce::Time::getMillisecondCounter();
     joinJobs();
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
-    EXPECT_LT(elapsed, 1500u);
+    // A cancelled read can sit out the transfer's one-second wait before it notices.
+    EXPECT_LT(elapsed, quorvane_test::sanitizedOr(1500u, 3000u));
 
     quorvane_test::pumpUntil([] { return false; }, 300);
     EXPECT_TRUE(results.infos.empty());

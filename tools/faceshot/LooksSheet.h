@@ -2,11 +2,11 @@
 
 #include "galdris/GaldrisProcessor.h"
 #include "galdris_ui/look/BrassLookAndFeel.h"
+#include "galdris_ui/tray/TrayButton.h"
 #include "galdris_ui/widgets/FootSwitch.h"
 #include "galdris_ui/widgets/GateChip.h"
 #include "galdris_ui/widgets/PillButton.h"
 #include "galdris_ui/widgets/PowerDot.h"
-#include "galdris_ui/tray/TrayButton.h"
 #include "galdris_ui/widgets/TypeableSlider.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "tools/gridmeasure/GridMeasure.h"
 
-#include "engines/pedals/LumiskaEngine.h"
 #include "engines/kit/MakeupGrid.h"
 #include "engines/kit/MakeupGridData.h"
+#include "engines/pedals/LumiskaEngine.h"
 #include "engines/pedals/NiskEngine.h"
 #include "engines/pedals/QuenEngine.h"
 #include "engines/pedals/SelmEngine.h"

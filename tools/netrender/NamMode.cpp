@@ -6,9 +6,9 @@
 
 #include "tools/netrender/Modes.h"
 
+#include "neural/dsp/WavFile.h"
 #include "neural/nam/NamBuilder.h"
 #include "neural/nam/NamDocument.h"
-#include "neural/dsp/WavFile.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,8 +1,8 @@
-#include "board_ui/widgets/BrassKnob.h"
-#include "board_ui/widgets/FootSwitch.h"
 #include "board_ui/look/Palette.h"
 #include "board_ui/look/Resources.h"
 #include "board_ui/look/WembrelAssets.h"
+#include "board_ui/widgets/BrassKnob.h"
+#include "board_ui/widgets/FootSwitch.h"
 #include "tests/board_ui/BoardUiSupport.h"
 
 #include <gtest/gtest.h>

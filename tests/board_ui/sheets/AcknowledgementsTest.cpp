@@ -1,6 +1,6 @@
-#include "board_ui/sheets/Acknowledgements.h"
 #include "board_ui/look/BoardStrings.h"
 #include "board_ui/look/Resources.h"
+#include "board_ui/sheets/Acknowledgements.h"
 #include "tests/board_ui/BoardUiSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "board_ui/widgets/InJack.h"
 #include "board_ui/sheets/TunerCoach.h"
+#include "board_ui/widgets/InJack.h"
 #include "tests/board_ui/BoardUiSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "board/BoardProcessor.h"
-#include "board_ui/widgets/AmpTile.h"
 #include "board_ui/look/Palette.h"
+#include "board_ui/widgets/AmpTile.h"
 #include "galdris/GaldrisProcessor.h"
 #include "tests/board_ui/BoardUiSupport.h"
 #include "tests/support/Sanitized.h"

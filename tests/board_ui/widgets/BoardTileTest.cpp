@@ -1,7 +1,7 @@
 #include "board/BoardProcessor.h"
 #include "board/EngineSpec.h"
-#include "board_ui/widgets/BoardTile.h"
 #include "board_ui/look/Resources.h"
+#include "board_ui/widgets/BoardTile.h"
 #include "tests/board_ui/BoardUiSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "tools/gridmeasure/GridMeasure.h"
-#include "engines/pedals/LumiskaEngine.h"
 #include "engines/kit/MakeupGridData.h"
+#include "engines/pedals/LumiskaEngine.h"
 #include "engines/pedals/NiskEngine.h"
 #include "engines/pedals/TolvaEngine.h"
+#include "tools/gridmeasure/GridMeasure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "engines/pedals/DorneEngine.h"
 #include "engines/EngineAdapter.h"
 #include "engines/GenericAdapter.h"
+#include "engines/pedals/DorneEngine.h"
 #include "tests/support/AllocationGuard.h"
 
 #include "tests/engines/EngineSignals.h"

@@ -1,8 +1,8 @@
 #include "engines/EngineAdapter.h"
 #include "engines/GenericAdapter.h"
-#include "engines/pedals/LumiskaEngine.h"
 #include "engines/kit/MakeupGrid.h"
 #include "engines/kit/MakeupGridData.h"
+#include "engines/pedals/LumiskaEngine.h"
 #include "tests/support/AllocationGuard.h"
 
 #include "tests/engines/EngineSignals.h"

@@ -1,7 +1,7 @@
-#include "tools/gridmeasure/GridMeasure.h"
 #include "engines/kit/MakeupGrid.h"
 #include "engines/kit/MakeupGridData.h"
 #include "engines/pedals/QuenEngine.h"
+#include "tools/gridmeasure/GridMeasure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "galdris/dsp/PickupFilter.h"
 #include "galdris/dsp/KWeighting.h"
+#include "galdris/dsp/PickupFilter.h"
 #include "tests/support/Noise.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "galdris/library/UserPresetStore.h"
 #include "galdris/library/Library.h"
+#include "galdris/library/UserPresetStore.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>

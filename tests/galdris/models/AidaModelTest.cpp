@@ -1,6 +1,6 @@
+#include "galdris/dsp/StreamResampler.h"
 #include "galdris/models/AidaModel.h"
 #include "galdris/models/ModelLoader.h"
-#include "galdris/dsp/StreamResampler.h"
 #include "tests/galdris/models/ModelRender.h"
 #include "tests/galdris/ModelTestFiles.h"
 #include "tests/neural/aida/AidaTestFiles.h"

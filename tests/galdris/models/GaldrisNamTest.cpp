@@ -1,5 +1,5 @@
-#include "galdris/models/GaldrisNam.h"
 #include "galdris/dsp/StreamResampler.h"
+#include "galdris/models/GaldrisNam.h"
 #include "tests/galdris/models/ModelRender.h"
 #include "tests/galdris/ModelTestFiles.h"
 #include "tests/support/AllocationGuard.h"

@@ -1,5 +1,5 @@
-#include "galdris/models/LoadResult.h"
 #include "galdris/dsp/StreamResampler.h"
+#include "galdris/models/LoadResult.h"
 #include "tests/galdris/ModelTestFiles.h"
 #include "tests/support/ToolProcess.h"
 

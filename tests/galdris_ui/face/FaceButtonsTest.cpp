@@ -1,5 +1,5 @@
-#include "galdris_ui/widgets/FootSwitch.h"
 #include "galdris_ui/tray/TrayButton.h"
+#include "galdris_ui/widgets/FootSwitch.h"
 #include "tests/galdris_ui/face/FaceUiSupport.h"
 
 #include <gtest/gtest.h>

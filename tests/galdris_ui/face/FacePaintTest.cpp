@@ -1,7 +1,7 @@
 #include "board_ui/look/Fonts.h"
-#include "galdris_ui/look/EngravedText.h"
 #include "galdris_ui/face/FacePhoto.h"
 #include "galdris_ui/face/FaceTexts.h"
+#include "galdris_ui/look/EngravedText.h"
 #include "galdris_ui/widgets/LatencyLineFit.h"
 #include "tests/galdris_ui/face/FaceTestSupport.h"
 #include "tests/galdris_ui/face/FaceUiSupport.h"

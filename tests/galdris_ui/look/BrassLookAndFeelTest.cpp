@@ -1,5 +1,5 @@
-#include "galdris_ui/look/BrassLookAndFeel.h"
 #include "galdris_ui/face/FaceColours.h"
+#include "galdris_ui/look/BrassLookAndFeel.h"
 #include "tests/galdris_ui/face/FaceUiSupport.h"
 
 #include <gtest/gtest.h>

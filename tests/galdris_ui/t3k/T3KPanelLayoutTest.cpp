@@ -1,5 +1,5 @@
-#include "galdris_ui/look/EngravedText.h"
 #include "board_ui/look/Fonts.h"
+#include "galdris_ui/look/EngravedText.h"
 #include "tests/galdris_ui/t3k/T3KPanelTestSupport.h"
 
 namespace

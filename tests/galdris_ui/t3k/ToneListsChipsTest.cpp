@@ -1,6 +1,6 @@
 #include "board_ui/look/Fonts.h"
-#include "galdris_ui/t3k/ToneListStrings.h"
 #include "galdris_ui/t3k/ToneLists.h"
+#include "galdris_ui/t3k/ToneListStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "galdris_ui/widgets/HitAreas.h"
 #include "galdris_ui/look/Logo.h"
+#include "galdris_ui/widgets/HitAreas.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 // Shared by the NAM runtime's tests: the reference fixtures and a block-wise render.
 
+#include "neural/dsp/WavFile.h"
 #include "neural/nam/NamBuilder.h"
 #include "neural/nam/NamDocument.h"
-#include "neural/dsp/WavFile.h"
 
 #include <algorithm>
 #include <memory>
