@@ -40,6 +40,10 @@ ChainMeasurement pending(GaldrisProcessor& p)
     return m;
 }
 
+// A measurement renders seconds of audio through the capture; a sanitizer on a loaded machine
+// makes that several times slower.
+constexpr int measureWaitMs = quorvane_test::sanitizedOr(10000, 40000);
+
 void pump(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
 
 // Seconds of noise (or silence) through the processor's own blocks.
@@ -99,7 +103,7 @@ struct Board
     {
         const auto before = applied(p);
         ASSERT_TRUE(p.loadSlotFile(0, capture));
-        ASSERT_TRUE(quorvane_test::pumpUntil([&] { return applied(p) > before && p.isMeasureTimerRunning(); }, 10000));
+        ASSERT_TRUE(quorvane_test::pumpUntil([&] { return applied(p) > before && p.isMeasureTimerRunning(); }, measureWaitMs));
     }
 };
 
@@ -114,10 +118,10 @@ TEST(GaldrisProcessorMeasureCycle, ThePhraseFirstThenPlayingInTwoPassesWhenTheLa
     const int generation = p.measurementGeneration();
     const auto before = applied(p);
     play(p, 3.5, 0.1f);
-    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return p.isMeasured(); }, 10000));
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return p.isMeasured(); }, measureWaitMs));
     EXPECT_FALSE(p.isMeasureTimerRunning());
     EXPECT_TRUE(pending(p).fromPlaying);
-    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return applied(p) >= before + 2; }, 10000));
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return applied(p) >= before + 2; }, measureWaitMs));
     pump(1200);
     EXPECT_EQ(applied(p), before + 2) << "the last 2.5 s, then the whole history";
     EXPECT_EQ(p.measurementGeneration(), generation + 1) << "the follow-up keeps the tick's generation";
@@ -131,7 +135,7 @@ TEST(GaldrisProcessorMeasureCycle, OnePassWhenOnlyTheHistoryQualifies)
     const auto before = applied(p);
     play(p, 3.5, 0.1f);
     play(p, 3.0, 0.0f); // the last 2.5 s are silent
-    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return p.isMeasured(); }, 10000));
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return p.isMeasured(); }, measureWaitMs));
     pump(1200);
     EXPECT_EQ(applied(p), before + 1);
 }
@@ -186,7 +190,7 @@ TEST(GaldrisProcessorMeasureCycle, ALoadDuringAJobDropsTheOldResult)
     pump(50); // the load's measurement request
     ASSERT_GT(p.measurementGeneration(), old);
     release = true;
-    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return p.isMeasureTimerRunning() && pending(p).valid; }, 10000));
+    ASSERT_TRUE(quorvane_test::pumpUntil([&] { return p.isMeasureTimerRunning() && pending(p).valid; }, measureWaitMs));
     pump(200);
     EXPECT_NE(pending(p).lag, -9);
     EXPECT_FALSE(p.isMeasured());
@@ -228,7 +232,7 @@ TEST(GaldrisProcessorMeasureCycle, AMeasuredInvertedHalfGainSecondCabinetSumsLik
         pump(50); // the changes' own measurement request
         const auto before = applied(p);
         p.refreshMeasure();
-        ASSERT_TRUE(quorvane_test::pumpUntil([&] { return applied(p) > before; }, 10000));
+        ASSERT_TRUE(quorvane_test::pumpUntil([&] { return applied(p) > before; }, measureWaitMs));
         ASSERT_TRUE(pending(p).valid);
     }
     const auto m = pending(flipped.p);
