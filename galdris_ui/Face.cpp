@@ -242,6 +242,14 @@ float Face::paramValue(const juce::String& id) const
 void Face::syncPlates()
 {
     info = processor.captureInfo();
+    const auto entries = processor.library.entries(); // once for the four slots: it reads the folder
+    const auto sourceOf = [&](const std::string& fileName)
+    {
+        for (const auto& entry : entries)
+            if (entry.fileName == fileName)
+                return entry.source;
+        return processor.library.sourceOf(fileName); // a file gone from the folder keeps its record
+    };
 
     for (size_t s = 0; s < 4; ++s)
     {
@@ -254,7 +262,7 @@ void Face::syncPlates()
         }
         else if (const auto& fileName = info.fileName(static_cast<int>(s)); fileName.isNotEmpty())
         {
-            const auto source = processor.library.sourceOf(fileName.toStdString());
+            const auto source = sourceOf(fileName.toStdString());
             if (source.service == "tone3000")
             {
                 creator = creatorOf(source);
@@ -276,7 +284,6 @@ void Face::syncPlates()
     plates[3].setContent(info.cabBDisplayName, strings::cabinetHint, info.cabBLoaded, notice(3));
 
     const std::array<bool, 4> loaded { info.ampLoaded, info.cabLoaded, info.ampBLoaded, info.cabBLoaded };
-    const auto entries = processor.library.entries(); // once for the four slots: it reads the folder
     for (size_t s = 0; s < 4; ++s)
     {
         auto& plate = plates[s];

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace
 {
 using galdris_ui_test::FaceRig;
@@ -200,6 +202,12 @@ TEST(FaceWiring, ALibraryFileFromTone3000ShowsItsCreatorAndPicture)
     rig.face->tickForTesting();
     EXPECT_EQ(rig.face->getPlate(0).creator, "Real Name");
     EXPECT_TRUE(rig.face->getPlate(0).picture.isValid());
+
+    // Taken out of the folder by hand, the file still plays and its index record still speaks.
+    std::error_code removed;
+    ASSERT_TRUE(std::filesystem::remove(rig.processor.library.fileFor(imported.name), removed));
+    rig.face->syncPlates();
+    EXPECT_EQ(rig.face->getPlate(0).creator, "Real Name");
 
     // Another service's record, or none, shows neither.
     source.service = "elsewhere";
