@@ -13,7 +13,9 @@ namespace
 {
 using namespace galdris_ui_test;
 
-constexpr double kSlack = quorvane_test::sanitizedOr(1.0, 3.0);
+// Each of the 200 polls is a 50 ms timer; under a sanitizer on a loaded machine every one of
+// them fires late, by about 5 ms when the machine is idle.
+constexpr double kSlack = quorvane_test::sanitizedOr(1.0, 6.0);
 
 TEST(T3KPanelTapsLoopback, TheTapsWaitForEachPreviewAndNoSecretIsPrinted)
 {
