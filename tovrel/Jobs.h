@@ -19,6 +19,15 @@ public:
     // the caller before run returns. A job that throws ends silently.
     static void run(std::function<void()> fn);
 
+    // Any thread. Destroys the object on a job thread, the job holding the only reference, so
+    // that a destructor joining threads that may still be finishing never runs on the caller.
+    template <typename T>
+    static void destroyLater(std::unique_ptr<T> owned)
+    {
+        std::shared_ptr<T> shared(std::move(owned)); // a std::function must be copyable
+        run([shared = std::move(shared)]() mutable { shared.reset(); });
+    }
+
     // From inside a job: what shut-down calls, concurrently with the job, to interrupt it (for
     // example cancel a download). An empty function clears it. Elsewhere it does nothing.
     static void setStopHandler(std::function<void()> handler);

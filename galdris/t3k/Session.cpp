@@ -100,11 +100,8 @@ void Session::retire(std::unique_ptr<Workers> retired)
         retired.reset();
         return;
     }
-    // A running fetch was told to stop; its pool's join waits for it on a job thread. The job
-    // holds the only reference: a copy left here would make this thread the joiner whenever
-    // the job ends first.
-    std::shared_ptr<Workers> owned(std::move(retired));
-    tovrel::Jobs::run([owned = std::move(owned)]() mutable { owned.reset(); });
+    // A running fetch was told to stop; its pool's join waits for it on a job thread.
+    tovrel::Jobs::destroyLater(std::move(retired));
 }
 
 void Session::setServiceForTesting(const juce::String& origin, const juce::String& clientId)

@@ -70,9 +70,8 @@ HttpClient::~HttpClient()
     pool->removeAllJobs(true);
     if (pool->pendingJobs() == 0)
         return; // idle threads join at once
-    // A cancelled transfer can take about a second to notice; the job holds the only reference.
-    std::shared_ptr<tovrel::WorkerPool> owned(std::move(pool));
-    tovrel::Jobs::run([owned = std::move(owned)]() mutable { owned.reset(); });
+    // A cancelled transfer can take about a second to notice.
+    tovrel::Jobs::destroyLater(std::move(pool));
 }
 
 void HttpClient::send(HttpRequest request, std::function<void(HttpResponse)> callback)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -120,5 +121,46 @@ TEST(Jobs, ShutDownWaitsForAJobWithoutStopHandlerConcurrent)
     EXPECT_TRUE(sleepUntil([&] { return again.load(); }, 5000));
     EXPECT_EQ(tovrel::Jobs::listedJobsForTesting(), 1);
     juce::DeletedAtShutdown::deleteAll();
+}
+
+// What destroyLater is for: an owner whose destructor joins a thread still finishing. The caller
+// neither waits for that destructor nor runs it. The many rounds give a job the chance to end
+// before its caller has returned (ThreadSanitizer's thread start often lets the new thread run
+// first), which a copy left on the caller would turn into a destruction there.
+TEST(Jobs, DestroyLaterNeverDestroysOnTheCallerConcurrent)
+{
+    struct Owner
+    {
+        Owner(std::thread::id c, std::atomic<int>& on, std::atomic<int>& d, juce::WaitableEvent* h = nullptr)
+            : caller(c), onCaller(on), destroyed(d), hold(h)
+        {
+        }
+        std::thread::id caller;
+        std::atomic<int>& onCaller;
+        std::atomic<int>& destroyed;
+        juce::WaitableEvent* hold;
+        ~Owner()
+        {
+            if (std::this_thread::get_id() == caller)
+                ++onCaller;
+            if (hold != nullptr)
+                hold->wait(10000);
+            ++destroyed;
+        }
+    };
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> onCaller { 0 }, destroyed { 0 };
+
+    juce::WaitableEvent hold;
+    tovrel::Jobs::destroyLater(std::make_unique<Owner>(caller, onCaller, destroyed, &hold));
+    EXPECT_EQ(destroyed.load(), 0) << "the caller does not wait for the destructor";
+    hold.signal();
+    ASSERT_TRUE(sleepUntil([&] { return destroyed.load() == 1; }, 5000));
+
+    constexpr int rounds = 1000;
+    for (int i = 0; i < rounds; ++i)
+        tovrel::Jobs::destroyLater(std::make_unique<Owner>(caller, onCaller, destroyed));
+    ASSERT_TRUE(sleepUntil([&] { return destroyed.load() == 1 + rounds; }, 10000));
+    EXPECT_EQ(onCaller.load(), 0);
 }
 } // namespace
