@@ -1,6 +1,7 @@
 #include "board/BoardProcessor.h"
 #include "board/EngineSpec.h"
 #include "tests/board_ui/BoardUiSupport.h"
+#include "tests/support/Sanitized.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,9 @@ TEST(BoardTileConcurrent, HostAutomationWhileTheBoardRuns)
         ++frames;
     }
     host.join();
-    EXPECT_GT(frames, 10);
+    // Enough frames drawn while the host automated; a sanitized frame on a loaded machine can
+    // take a fifth of a second.
+    EXPECT_GT(frames, quorvane_test::sanitizedOr(10, 3));
 
     pump(300); // the attachments' async updates and one poll
     for (int kind = 0; kind < kNumEngines; ++kind)

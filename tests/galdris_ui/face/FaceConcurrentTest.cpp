@@ -1,6 +1,7 @@
 #include "tests/galdris_ui/face/FaceTestSupport.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Noise.h"
+#include "tests/support/Sanitized.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(FaceConcurrent, TicksWhileTheAudioThreadPlaysAndTheHostAutomates)
     host.join();
     EXPECT_GT(blocks.load(), 100);
     EXPECT_GT(changes.load(), 100);
-    EXPECT_GT(ticks, 10);
+    EXPECT_GT(ticks, quorvane_test::sanitizedOr(10, 3)); // a sanitized painted tick can take a fifth of a second
 
     // Settled: one more tick shows where the host left the switch and the chip.
     engaged.setValueNotifyingHost(1.0f);
