@@ -283,8 +283,9 @@ TEST(GaldrisProcessorMeasureConcurrent, DestroyingDuringAJobOnEightSecondsReturn
         pump(5); // a late result finds the processor gone and changes nothing
     }
     std::printf("longest destruction during a measurement: %.1f ms\n", longestMs);
-    // The job looks at its stop flag between 512-sample blocks; an instrumented build renders
-    // those blocks many times slower, so it is held to a wider bound.
-    EXPECT_LT(longestMs, quorvane_test::sanitizedOr(200.0, 2000.0));
+    // The job looks at its stop flag between 512-sample blocks; an instrumented build on a loaded
+    // machine renders those blocks many times slower, so it is held to a wider bound (still well
+    // short of the whole job, which can take over ten seconds there).
+    EXPECT_LT(longestMs, quorvane_test::sanitizedOr(200.0, 5000.0));
 }
 } // namespace
