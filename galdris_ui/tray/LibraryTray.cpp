@@ -102,7 +102,7 @@ LibraryTray::~LibraryTray()
 void LibraryTray::openForSlot(int newSlot)
 {
     slot = juce::jlimit(0, 3, newSlot);
-    captures = slot == 0 || slot == 2;
+    captures = ! galdris::isCabinetSlot(slot);
 
     status.clear();
     searchText.clear();
